@@ -1,0 +1,194 @@
+// Every tier's row kernels against plain per-pixel forms, at every width
+// from 1 to a few hundred so that each vector loop and each row end is met,
+// with inputs and outputs flush against guard pages.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "decode/kernels/RowKernels.h"
+#include "tests/support/GuardedBuffer.h"
+#include "tests/support/SimdTiers.h"
+
+namespace vantrel {
+namespace {
+
+using test::GuardedBuffer;
+
+constexpr std::uint32_t maxWidth = 300;
+
+std::vector<std::uint8_t> randomBytes(std::mt19937& random, std::size_t count, unsigned below = 256) {
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() % below);
+    return bytes;
+}
+
+std::uint32_t* words(GuardedBuffer& buffer) { return reinterpret_cast<std::uint32_t*>(buffer.data()); }
+
+LookupTables randomTables(std::mt19937& random) {
+    LookupTables t{};
+    for (auto& entry : t.palette) entry = static_cast<std::uint32_t>(random());
+    for (unsigned v = 0; v < 256; ++v) {
+        const std::uint32_t keep = (random() & 1) != 0 ? 0xFFFF00FFu : 0;
+        t.holdStep[v] = std::uint64_t{keep} << 32 | (static_cast<std::uint32_t>(random()) & ~keep);
+    }
+    return t;
+}
+
+// The split forms serve one kind of lookup per picture: the palette's or the
+// hold steps'.
+LookupTables preparedForPalette(LookupTables t, const RowKernels& k) {
+    k.preparePalette(t, 256);
+    return t;
+}
+
+LookupTables preparedForHold(LookupTables t, const RowKernels& k) {
+    k.prepareHold(t, 256);
+    return t;
+}
+
+std::uint32_t scaled(std::uint32_t byte, std::uint32_t alpha) {
+    const std::uint32_t x = byte * alpha;
+    return (x + (x >> 8) + 1) >> 8;
+}
+
+std::uint32_t premultiplied(std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    return a << 24 | scaled((p >> 16) & 0xFF, a) << 16 | scaled((p >> 8) & 0xFF, a) << 8 | scaled(p & 0xFF, a);
+}
+
+class RowKernels_ : public ::testing::Test {
+protected:
+    template <typename Check>
+    void atEveryTierAndWidth(Check check) {
+        for (SimdLevel tier : test::tiersHere()) {
+            SCOPED_TRACE(simdLevelName(tier));
+            std::mt19937 random(7);
+            for (std::uint32_t width = 1; width <= maxWidth; ++width) {
+                SCOPED_TRACE("width " + std::to_string(width));
+                check(rowKernels(tier), random, width);
+                if (HasFailure()) return;
+            }
+        }
+    }
+};
+
+TEST_F(RowKernels_, LookUpPalettesAndHoldSteps) {
+    atEveryTierAndWidth([](const RowKernels& k, std::mt19937& random, std::uint32_t width) {
+        const LookupTables drawn = randomTables(random);
+        const LookupTables t = preparedForPalette(drawn, k), h = preparedForHold(drawn, k);
+        for (unsigned entries : {16u, 32u, 64u, 128u, 256u}) {
+            const GuardedBuffer values(randomBytes(random, width, entries));
+            GuardedBuffer out(width * 4), streamed(width * 4 + 4, GuardedBuffer::Edge::Start);
+            k.convertIndexed(values.begin(), t, entries, width, words(out));
+            k.convertIndexedStreaming(values.begin(), t, entries, width, words(streamed) + 1);  // misaligned start
+            k.finishStreaming();
+            std::uint32_t held = t.palette[0];
+            GuardedBuffer hold(width * 4);
+            k.convertHold(values.begin(), h, entries, width, words(hold));
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint32_t v = values.begin()[x];
+                ASSERT_EQ(words(out)[x], t.palette[v]) << "entries " << entries << ", pixel " << x;
+                ASSERT_EQ(words(streamed)[x + 1], t.palette[v]) << "streamed, entries " << entries << ", pixel " << x;
+                held = (held & static_cast<std::uint32_t>(t.holdStep[v] >> 32)) | static_cast<std::uint32_t>(t.holdStep[v]);
+                ASSERT_EQ(words(hold)[x], held) << "hold, entries " << entries << ", pixel " << x;
+            }
+        }
+    });
+}
+
+TEST_F(RowKernels_, TurnBitPlanesIntoChunkyBytes) {
+    atEveryTierAndWidth([](const RowKernels& k, std::mt19937& random, std::uint32_t width) {
+        const std::uint32_t planeRowBytes = ((width + 15) >> 3) & ~1u, groups = (width + 7) >> 3;
+        for (unsigned planes = 1; planes <= 8; ++planes) {
+            const GuardedBuffer row(randomBytes(random, std::size_t{planeRowBytes} * planes));
+            GuardedBuffer out(std::size_t{planeRowBytes} * 8);
+            k.planesToChunky(row.begin(), planeRowBytes, planes, groups, planeRowBytes, out.data());
+            for (std::uint32_t x = 0; x < groups * 8; ++x) {
+                unsigned expected = 0;
+                for (unsigned j = 0; j < planes; ++j)
+                    expected |= ((row.begin()[j * planeRowBytes + x / 8] >> (7 - x % 8)) & 1u) << j;
+                ASSERT_EQ(out.data()[x], expected) << planes << " planes, pixel " << x;
+            }
+        }
+    });
+}
+
+TEST_F(RowKernels_, ConvertTrueColour) {
+    atEveryTierAndWidth([](const RowKernels& k, std::mt19937& random, std::uint32_t width) {
+        const GuardedBuffer red(randomBytes(random, width)), green(randomBytes(random, width));
+        const GuardedBuffer blue(randomBytes(random, width)), alpha(randomBytes(random, width));
+        const GuardedBuffer rgb(randomBytes(random, std::size_t{width} * 3)), rgba(randomBytes(random, std::size_t{width} * 4));
+        GuardedBuffer planar(width * 4), planarAlpha(width * 4), chunky(width * 4), chunkyAlpha(width * 4);
+        k.convertPlanarRgb(red.begin(), green.begin(), blue.begin(), width, words(planar));
+        k.convertPlanarRgba(red.begin(), green.begin(), blue.begin(), alpha.begin(), width, words(planarAlpha));
+        k.convertChunkyRgb(rgb.begin(), width, words(chunky));
+        k.convertChunkyRgba(rgba.begin(), width, words(chunkyAlpha));
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t colour = std::uint32_t{red.begin()[x]} << 16 | std::uint32_t{green.begin()[x]} << 8 | blue.begin()[x];
+            ASSERT_EQ(words(planar)[x], 0xFF000000u | colour) << x;
+            ASSERT_EQ(words(planarAlpha)[x], std::uint32_t{alpha.begin()[x]} << 24 | colour) << x;
+            const std::uint8_t* p = rgb.begin() + 3 * x;
+            ASSERT_EQ(words(chunky)[x], 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]) << x;
+            const std::uint8_t* q = rgba.begin() + 4 * x;
+            ASSERT_EQ(words(chunkyAlpha)[x],
+                      std::uint32_t{q[0]} << 24 | std::uint32_t{q[3]} << 16 | std::uint32_t{q[2]} << 8 | q[1])
+                << x;
+        }
+    });
+}
+
+TEST_F(RowKernels_, MaskPlanesTransparentValuesAndPremultiply) {
+    atEveryTierAndWidth([](const RowKernels& k, std::mt19937& random, std::uint32_t width) {
+        const GuardedBuffer bits(randomBytes(random, (width + 7) / 8));
+        const GuardedBuffer values(randomBytes(random, width, 4));
+        std::vector<std::uint32_t> pixels(width);
+        for (auto& p : pixels) p = static_cast<std::uint32_t>(random());
+        for (std::uint32_t x = 0; x < width; x += 3) pixels[x] |= 0xFF000000u;  // some opaque
+        GuardedBuffer masked(width * 4), cleared(width * 4), scaledOut(width * 4);
+        for (std::uint32_t x = 0; x < width; ++x) words(masked)[x] = words(cleared)[x] = words(scaledOut)[x] = pixels[x];
+        k.applyMaskPlane(bits.begin(), width, words(masked));
+        k.clearValue(values.begin(), 2, width, words(cleared));
+        k.premultiply(words(scaledOut), width);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const bool shown = ((bits.begin()[x / 8] >> (7 - x % 8)) & 1u) != 0;
+            ASSERT_EQ(words(masked)[x], shown ? pixels[x] : 0) << "mask plane, pixel " << x;
+            ASSERT_EQ(words(cleared)[x], values.begin()[x] == 2 ? 0 : pixels[x]) << "transparent value, pixel " << x;
+            ASSERT_EQ(words(scaledOut)[x], premultiplied(pixels[x])) << "premultiply, pixel " << x;
+        }
+    });
+}
+
+// Runs of every length and kind, in random order, unpacked into a buffer with
+// the room past the row that the kernels may use.
+TEST_F(RowKernels_, UnpackByteRun1) {
+    for (SimdLevel tier : test::tiersHere()) {
+        SCOPED_TRACE(simdLevelName(tier));
+        std::mt19937 random(11);
+        std::vector<std::uint8_t> packed, expected;
+        while (expected.size() < 20000) {
+            const unsigned control = random() % 256;
+            packed.push_back(static_cast<std::uint8_t>(control));
+            if (control < 128) {
+                for (unsigned i = 0; i <= control; ++i) {
+                    packed.push_back(static_cast<std::uint8_t>(random()));
+                    expected.push_back(packed.back());
+                }
+            } else if (control > 128) {
+                packed.push_back(static_cast<std::uint8_t>(random()));
+                expected.insert(expected.end(), 257 - control, packed.back());
+            }
+        }
+        packed.insert(packed.end(), 145, 0x80);  // the margin the fast path needs, as no-op runs
+        const GuardedBuffer body(packed);
+        GuardedBuffer out(expected.size() + 128);
+        const std::uint8_t* position = body.begin();
+        std::uint8_t* end = rowKernels(tier).unpackRuns(position, body.end() - 145, out.data(), out.data() + expected.size());
+        ASSERT_EQ(static_cast<std::size_t>(end - out.data()), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(out.data()[i], expected[i]) << "byte " << i;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
