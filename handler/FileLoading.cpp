@@ -10,13 +10,6 @@ constexpr HRESULT alreadyInitialized = HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALI
 // "FORM", its length, the form type and at least the first two bytes of a chunk.
 constexpr std::uint64_t smallestFileConsidered = 14;
 
-bool sameId(const std::uint8_t* bytes, const char* id) {
-    for (int i = 0; i < 4; ++i) {
-        if (bytes[i] != static_cast<std::uint8_t>(id[i])) return false;
-    }
-    return true;
-}
-
 // A read-only view of the whole file, or null. The mapping handle is closed at
 // once: the view keeps the mapping alive.
 const std::uint8_t* mapWholeFile(HANDLE file) {
@@ -27,15 +20,22 @@ const std::uint8_t* mapWholeFile(HANDLE file) {
     return static_cast<const std::uint8_t*>(view);
 }
 
-bool acceptPicture(ImageInfo& info, const std::uint8_t* view, std::uint64_t size) {
+}  // namespace
+
+// The parser checks the "FORM" header and the form type itself.
+bool acceptPicture(ImageInfo& info, const std::uint8_t* bytes, std::uint64_t size) {
     if (size < smallestFileConsidered) return false;
-    if (!sameId(view, "FORM")) return false;
-    const std::uint8_t* type = view + 8;
-    if (!sameId(type, "ILBM") && !sameId(type, "PBM ") && !sameId(type, "ACBM")) return false;
-    return parsePicture(info, view, view + static_cast<std::size_t>(size));
+    return parsePicture(info, bytes, bytes + static_cast<std::size_t>(size));
 }
 
-}  // namespace
+void releasePicture(const ThumbnailHandler& handler) {
+    if (!handler.initialized || handler.view == nullptr) return;
+    if (handler.streamBlock) {
+        HeapFree(GetProcessHeap(), 0, const_cast<std::uint8_t*>(handler.view));
+    } else {
+        UnmapViewOfFile(handler.view);
+    }
+}
 
 HRESULT initializeHandler(ThumbnailHandler& handler, LPCWSTR path) {
     if (handler.initialized) return alreadyInitialized;
@@ -51,6 +51,7 @@ HRESULT initializeHandler(ThumbnailHandler& handler, LPCWSTR path) {
     const std::uint8_t* view = fileSize != 0 ? mapWholeFile(file) : nullptr;
     handler.view = view;
     handler.fileSize = fileSize;
+    handler.streamBlock = false;
     CloseHandle(file);
     if (fileSize != 0 && view == nullptr) return fileNotReadable;
 

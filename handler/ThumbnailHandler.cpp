@@ -2,18 +2,29 @@
 
 #include <cstddef>
 
-#include "module/Guids.h"
+#include "com/Guids.h"
 
 namespace vantrel {
 namespace {
 
+// The object behind one of its interface pointers: the pointer is the address
+// of the table field at that offset.
+template <std::size_t offset, class Pointer>
+ThumbnailHandler* fromInterface(Pointer pointer) {
+    auto* bytes = reinterpret_cast<unsigned char*>(pointer);
+    return reinterpret_cast<ThumbnailHandler*>(bytes - offset);
+}
+
 ThumbnailHandler* fromProvider(ThumbnailProviderTable::Self provider) {
-    auto* bytes = reinterpret_cast<unsigned char*>(provider);
-    return reinterpret_cast<ThumbnailHandler*>(bytes - offsetof(ThumbnailHandler, thumbnailProvider));
+    return fromInterface<offsetof(ThumbnailHandler, thumbnailProvider)>(provider);
+}
+
+ThumbnailHandler* fromStreamInitializer(InitializeWithStreamTable::Self initializer) {
+    return fromInterface<offsetof(ThumbnailHandler, initializeWithStream)>(initializer);
 }
 
 void destroy(ThumbnailHandler* self) {
-    if (self->initialized && self->view != nullptr) UnmapViewOfFile(self->view);
+    releasePicture(*self);
     HeapFree(GetProcessHeap(), 0, self);
 }
 
@@ -31,14 +42,8 @@ ULONG STDMETHODCALLTYPE Release(ThumbnailHandler* self) {
 
 HRESULT STDMETHODCALLTYPE QueryInterface(ThumbnailHandler* self, REFIID riid, void** ppv) {
     if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (sameGuid(riid, iidInitializeWithFile) || sameGuid(riid, iidUnknown)) {
-        *ppv = &self->initializeWithFile;
-    } else if (sameGuid(riid, iidThumbnailProvider)) {
-        *ppv = &self->thumbnailProvider;
-    } else {
-        return E_NOINTERFACE;
-    }
+    *ppv = handlerInterface(*self, riid);
+    if (*ppv == nullptr) return E_NOINTERFACE;
     AddRef(self);
     return S_OK;
 }
@@ -60,11 +65,43 @@ HRESULT STDMETHODCALLTYPE GetThumbnail(ThumbnailProviderTable::Self self, UINT /
     return renderThumbnail(*fromProvider(self), phbmp, pdwAlpha);
 }
 
+HRESULT STDMETHODCALLTYPE streamQueryInterface(InitializeWithStreamTable::Self self, REFIID riid, void** ppv) {
+    return QueryInterface(fromStreamInitializer(self), riid, ppv);
+}
+
+ULONG STDMETHODCALLTYPE streamAddRef(InitializeWithStreamTable::Self self) {
+    return AddRef(fromStreamInitializer(self));
+}
+
+ULONG STDMETHODCALLTYPE streamRelease(InitializeWithStreamTable::Self self) {
+    return Release(fromStreamInitializer(self));
+}
+
+// grfMode is ignored: the stream is only ever read.
+HRESULT STDMETHODCALLTYPE InitializeFromStream(InitializeWithStreamTable::Self self, IStream* pstream,
+                                               DWORD /*grfMode*/) {
+    return initializeHandlerFromStream(*fromStreamInitializer(self), pstream);
+}
+
 const InitializeWithFileTable initializeWithFileTable = {QueryInterface, AddRef, Release, Initialize};
 const ThumbnailProviderTable thumbnailProviderTable = {providerQueryInterface, providerAddRef, providerRelease,
                                                        GetThumbnail};
+const InitializeWithStreamTable initializeWithStreamTable = {streamQueryInterface, streamAddRef, streamRelease,
+                                                             InitializeFromStream};
 
 }  // namespace
+
+bool isHandlerInterface(REFIID riid) {
+    return sameGuid(riid, iidUnknown) || sameGuid(riid, iidInitializeWithFile) ||
+           sameGuid(riid, iidThumbnailProvider) || sameGuid(riid, iidInitializeWithStream);
+}
+
+void* handlerInterface(ThumbnailHandler& handler, REFIID riid) {
+    if (sameGuid(riid, iidInitializeWithFile) || sameGuid(riid, iidUnknown)) return &handler.initializeWithFile;
+    if (sameGuid(riid, iidThumbnailProvider)) return &handler.thumbnailProvider;
+    if (sameGuid(riid, iidInitializeWithStream)) return &handler.initializeWithStream;
+    return nullptr;
+}
 
 ThumbnailHandler* createThumbnailHandler() {
     auto* self = static_cast<ThumbnailHandler*>(allocFromProcessHeap(GetProcessHeap(), sizeof(ThumbnailHandler)));
@@ -74,6 +111,7 @@ ThumbnailHandler* createThumbnailHandler() {
     InterlockedIncrement(&moduleObjectCount);
     self->initializeWithFile = &initializeWithFileTable;
     self->thumbnailProvider = &thumbnailProviderTable;
+    self->initializeWithStream = &initializeWithStreamTable;
     return self;
 }
 

@@ -4,7 +4,7 @@
 #include <propsys.h>
 
 #include "ComRef.h"
-#include "module/Guids.h"
+#include "com/Guids.h"
 
 namespace vantrel::host {
 

@@ -1,8 +1,8 @@
 // The class factory that makes thumbnail handlers, and the export through
 // which COM obtains one. Every DllGetClassObject call makes a new factory.
 #include "handler/ThumbnailHandler.h"
-#include "module/Guids.h"
-#include "module/Module.h"
+#include "com/Guids.h"
+#include "com/ObjectCount.h"
 
 struct IUnknown;  // only ever compared with null here
 
@@ -47,22 +47,17 @@ HRESULT STDMETHODCALLTYPE QueryInterface(HandlerFactory* self, REFIID riid, void
     return S_OK;
 }
 
-// Handlers answer IUnknown through their own QueryInterface once they exist;
-// here only their two interfaces are handed out.
+// IUnknown gives the new handler's identity, as COM asks for it when it
+// creates the handler for another apartment or process; the handler's own
+// interfaces give their pointers.
 HRESULT STDMETHODCALLTYPE CreateInstance(HandlerFactory* /*self*/, IUnknown* pUnkOuter, REFIID riid, void** ppv) {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
     if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
-    const bool wantsInitialize = sameGuid(riid, iidInitializeWithFile);
-    if (!wantsInitialize && !sameGuid(riid, iidThumbnailProvider)) return E_NOINTERFACE;
+    if (!isHandlerInterface(riid)) return E_NOINTERFACE;
     ThumbnailHandler* handler = createThumbnailHandler();
     if (handler == nullptr) return E_OUTOFMEMORY;
-    // The creation reference is the one handed out.
-    if (wantsInitialize) {
-        *ppv = &handler->initializeWithFile;
-    } else {
-        *ppv = &handler->thumbnailProvider;
-    }
+    *ppv = handlerInterface(*handler, riid);  // the creation reference is the one handed out
     return S_OK;
 }
 

@@ -1,12 +1,4 @@
-#include "module/Module.h"
-
-namespace vantrel {
-
-volatile LONG moduleObjectCount = 0;
-
-void* allocFromProcessHeap(HANDLE heap, SIZE_T byteCount) { return HeapAlloc(heap, 0, byteCount); }
-
-}  // namespace vantrel
+#include "com/ObjectCount.h"
 
 // The loader calls this under its lock: nothing here but turning off the
 // thread notifications the module has no use for.

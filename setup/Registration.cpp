@@ -2,7 +2,7 @@
 
 #include "Console.h"
 #include "RegistryKey.h"
-#include "module/Guids.h"
+#include "com/Guids.h"
 
 #include <shlobj.h>
 

@@ -66,7 +66,7 @@ set(expected_exports DllCanUnloadNow DllGetClassObject)
 set(expected_imports
     GDI32.dll: CreateDIBSection
     KERNEL32.dll: CloseHandle CreateFileMappingW CreateFileW DisableThreadLibraryCalls GetFileSizeEx
-    GetProcessHeap HeapAlloc HeapFree MapViewOfFile UnmapViewOfFile)
+    GetProcessHeap HeapAlloc HeapFree HeapReAlloc MapViewOfFile UnmapViewOfFile)
 
 # Import directories in name order, whichever order the linker wrote them in.
 set(groups "")

@@ -2,7 +2,7 @@
 // decides unloading, watched through DllCanUnloadNow.
 #include <gtest/gtest.h>
 
-#include "module/Guids.h"
+#include "com/Guids.h"
 #include "tests/windows/support/DllUnderTest.h"
 #include "tests/windows/support/PlatformCalls.h"
 
@@ -111,7 +111,7 @@ TEST_F(Factory, CreateInstanceFailuresWriteNullAndLeaveTheCount) {
     void* out = untouched;
     EXPECT_EQ(factory->CreateInstance(factory, iidThumbnailProvider, &out), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(out, nullptr);
-    for (const GUID* iid : {&iidUnknown, &iidClassFactory, &handlerClsid}) {
+    for (const GUID* iid : {&iidClassFactory, &handlerClsid}) {
         out = untouched;
         EXPECT_EQ(factory->CreateInstance(nullptr, *iid, &out), E_NOINTERFACE);
         EXPECT_EQ(out, nullptr);
@@ -155,6 +155,36 @@ TEST_F(Factory, CreateInstanceHandsOutTheAskedInterfaceWithOneReference) {
     EXPECT_EQ(moduleObjectCount(), 2);
     EXPECT_EQ(initialize->Release(), 0u);
     EXPECT_EQ(provider->Release(), 0u);
+}
+
+// COM asks for IUnknown when it makes the object for another apartment or
+// process; the stream initialiser is the handler's third pointer.
+TEST_F(Factory, CreateInstanceGivesTheIdentityForIUnknownAndTheStreamInitializer) {
+    IClassFactory* factory = newFactory();
+    ASSERT_NE(factory, nullptr);
+    void* identity = untouched;
+    void* streamInitializer = untouched;
+    ASSERT_EQ(factory->CreateInstance(nullptr, iidUnknown, &identity), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, iidInitializeWithStream, &streamInitializer), S_OK);
+    EXPECT_EQ(factory->Release(), 0u);
+    EXPECT_EQ(moduleObjectCount(), 2);
+
+    auto* unknown = static_cast<IUnknown*>(identity);
+    EXPECT_EQ(referenceCount(unknown), 1u);
+    void* initialize = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(iidInitializeWithFile, &initialize), S_OK);
+    EXPECT_EQ(initialize, identity);
+    EXPECT_EQ(unknown->Release(), 1u);
+
+    auto* stream = static_cast<IInitializeWithStream*>(streamInitializer);
+    EXPECT_EQ(referenceCount(stream), 1u);
+    void* primary = nullptr;
+    ASSERT_EQ(stream->QueryInterface(iidUnknown, &primary), S_OK);
+    EXPECT_EQ(static_cast<char*>(streamInitializer), static_cast<char*>(primary) + 2 * sizeof(void*));
+    EXPECT_EQ(static_cast<IUnknown*>(primary)->Release(), 1u);
+
+    EXPECT_EQ(static_cast<IUnknown*>(initialize)->Release(), 0u);
+    EXPECT_EQ(stream->Release(), 0u);
 }
 
 TEST_F(Factory, ModuleStaysWhileAnythingIsHeld) {

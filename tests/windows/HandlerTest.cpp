@@ -1,8 +1,8 @@
-// The handler's identity through its two interface pointers, its reference
+// The handler's identity through its three interface pointers, its reference
 // counting, and what its last Release gives back.
 #include <gtest/gtest.h>
 
-#include "module/Guids.h"
+#include "com/Guids.h"
 #include "tests/windows/support/DllUnderTest.h"
 #include "tests/windows/support/PlatformCalls.h"
 #include "tests/windows/support/Pictures.h"
@@ -19,33 +19,32 @@ protected:
     void TearDown() override { EXPECT_EQ(dll().canUnloadNow(), S_OK) << "references left behind"; }
 };
 
-TEST_F(Handler, BothPointersReachOneIdentity) {
+// Every pointer reaches every other (symmetric, transitive), itself
+// (reflexive) and one identity, the first pointer.
+TEST_F(Handler, EveryPointerReachesOneIdentity) {
     HandlerUnderTest h;
-    void* const first = h.initializer;
-    void* const second = h.provider;
-    struct Case {
-        IUnknown* from;
-        const GUID* iid;
-        void* expected;
-    };
-    const Case cases[] = {
-        {h.initializer, &iidUnknown, first},           {h.provider, &iidUnknown, first},
-        {h.initializer, &iidInitializeWithFile, first}, {h.provider, &iidInitializeWithFile, first},
-        {h.initializer, &iidThumbnailProvider, second}, {h.provider, &iidThumbnailProvider, second},
-    };
-    for (const Case& c : cases) {
-        void* out = nullptr;
-        ASSERT_EQ(c.from->QueryInterface(*c.iid, &out), S_OK);
-        EXPECT_EQ(out, c.expected);
-        EXPECT_EQ(referenceCount(h.initializer), 3u);
-        EXPECT_EQ(moduleObjectCount(), 3);
-        EXPECT_EQ(static_cast<IUnknown*>(out)->Release(), 2u);
+    IUnknown* const pointers[] = {h.initializer, h.provider, h.streamInitializer};
+    const GUID* const iids[] = {&iidInitializeWithFile, &iidThumbnailProvider, &iidInitializeWithStream};
+    for (IUnknown* from : pointers) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            void* out = nullptr;
+            ASSERT_EQ(from->QueryInterface(*iids[i], &out), S_OK);
+            EXPECT_EQ(out, pointers[i]);
+            void* identity = nullptr;
+            ASSERT_EQ(static_cast<IUnknown*>(out)->QueryInterface(iidUnknown, &identity), S_OK);
+            EXPECT_EQ(identity, pointers[0]);
+            EXPECT_EQ(referenceCount(h.initializer), 5u);
+            EXPECT_EQ(moduleObjectCount(), 5);
+            EXPECT_EQ(static_cast<IUnknown*>(identity)->Release(), 4u);
+            EXPECT_EQ(static_cast<IUnknown*>(out)->Release(), 3u);
+        }
     }
 }
 
 TEST_F(Handler, OtherInterfacesAreRefused) {
     HandlerUnderTest h;
-    for (IUnknown* from : {static_cast<IUnknown*>(h.initializer), static_cast<IUnknown*>(h.provider)}) {
+    for (IUnknown* from : {static_cast<IUnknown*>(h.initializer), static_cast<IUnknown*>(h.provider),
+                           static_cast<IUnknown*>(h.streamInitializer)}) {
         for (const GUID* iid : {&iidClassFactory, &handlerClsid}) {
             void* out = untouched;
             EXPECT_EQ(from->QueryInterface(*iid, &out), E_NOINTERFACE);
@@ -53,8 +52,8 @@ TEST_F(Handler, OtherInterfacesAreRefused) {
         }
         EXPECT_EQ(from->QueryInterface(iidUnknown, nullptr), E_POINTER);
     }
-    EXPECT_EQ(referenceCount(h.provider), 2u);
-    EXPECT_EQ(moduleObjectCount(), 2);
+    EXPECT_EQ(referenceCount(h.provider), 3u);
+    EXPECT_EQ(moduleObjectCount(), 3);
 }
 
 TEST_F(Handler, AddRefAndReleaseReturnTheNewCountOnEitherPointer) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "module/Guids.h"
+#include "com/Guids.h"
 #include "tests/windows/support/DllUnderTest.h"
 
 namespace vantrel::test {

@@ -21,7 +21,7 @@
 
 #include "fuzz/DamageCases.h"
 #include "iff/Parser.h"
-#include "module/Guids.h"
+#include "com/Guids.h"
 #include "tests/windows/support/Pictures.h"
 #include "tests/windows/support/ProcessResources.h"
 #include "tests/windows/support/TestFiles.h"

@@ -10,7 +10,7 @@
 #include "decode/Decoder.h"
 #include "fuzz/DamageCases.h"
 #include "iff/Parser.h"
-#include "module/Guids.h"
+#include "com/Guids.h"
 #include "tests/windows/support/DllUnderTest.h"
 #include "tests/windows/support/Pictures.h"
 #include "tests/windows/support/ProcessResources.h"

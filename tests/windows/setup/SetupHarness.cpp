@@ -1,6 +1,6 @@
 #include "SetupHarness.h"
 
-#include "module/Guids.h"
+#include "com/Guids.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // vantrel-setup.exe run as a user would run it, its registry entries read back.
 #include "SetupHarness.h"
 
-#include "module/Guids.h"
+#include "com/Guids.h"
 
 #include <gtest/gtest.h>
 

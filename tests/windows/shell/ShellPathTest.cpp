@@ -4,7 +4,7 @@
 // registration away again.
 #include "SetupHarness.h"
 
-#include "module/Guids.h"
+#include "com/Guids.h"
 #include "tests/support/IffBuilder.h"
 
 #include <gtest/gtest.h>

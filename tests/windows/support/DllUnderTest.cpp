@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "module/Guids.h"
+#include "com/Guids.h"
 
 namespace vantrel::test {
 
@@ -65,14 +65,17 @@ IThumbnailProvider* newThumbnailProvider() {
 HandlerUnderTest::HandlerUnderTest() : initializer(newInitializeWithFile()) {
     if (initializer != nullptr) {
         EXPECT_EQ(initializer->QueryInterface(iidThumbnailProvider, reinterpret_cast<void**>(&provider)), S_OK);
+        EXPECT_EQ(initializer->QueryInterface(iidInitializeWithStream, reinterpret_cast<void**>(&streamInitializer)),
+                  S_OK);
     }
-    if (provider == nullptr) {
+    if (provider == nullptr || streamInitializer == nullptr) {
         ADD_FAILURE() << "no handler to test";
         std::abort();
     }
 }
 
 HandlerUnderTest::~HandlerUnderTest() {
+    if (streamInitializer != nullptr) streamInitializer->Release();
     if (provider != nullptr) provider->Release();
     if (initializer != nullptr) initializer->Release();
 }

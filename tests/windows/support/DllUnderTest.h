@@ -39,8 +39,8 @@ IClassFactory* newFactory();
 IInitializeWithFile* newInitializeWithFile();
 IThumbnailProvider* newThumbnailProvider();
 
-// A handler held through both its interfaces, released (both references) by
-// the destructor.
+// A handler held through its three interfaces, released (all three
+// references) by the destructor.
 struct HandlerUnderTest {
     HandlerUnderTest();
     ~HandlerUnderTest();
@@ -48,9 +48,11 @@ struct HandlerUnderTest {
     HandlerUnderTest& operator=(const HandlerUnderTest&) = delete;
 
     HRESULT initialize(const wchar_t* path) { return initializer->Initialize(path, STGM_READ); }
+    HRESULT initialize(IStream* stream) { return streamInitializer->Initialize(stream, STGM_READ); }
 
     IInitializeWithFile* initializer = nullptr;
     IThumbnailProvider* provider = nullptr;
+    IInitializeWithStream* streamInitializer = nullptr;
 };
 
 // The module's count of outstanding references and server locks. Only its

@@ -16,6 +16,7 @@ PlatformCalls* watched = nullptr;
 struct Originals {
     decltype(&HeapAlloc) heapAlloc;
     decltype(&HeapFree) heapFree;
+    decltype(&HeapReAlloc) heapReAlloc;
     decltype(&CreateFileW) createFile;
     decltype(&GetFileSizeEx) getFileSize;
     decltype(&CreateFileMappingW) createFileMapping;
@@ -26,7 +27,7 @@ struct Originals {
 } real;
 
 LPVOID WINAPI hookHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
-    if (watched->failHeapAlloc) return nullptr;
+    if (watched->failHeapAlloc || bytes >= watched->failHeapAllocFrom) return nullptr;
     void* block = real.heapAlloc(heap, flags, bytes);
     if (block != nullptr) watched->allocations.push_back({heap, flags, block});
     return block;
@@ -35,6 +36,17 @@ LPVOID WINAPI hookHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
 BOOL WINAPI hookHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     watched->frees.push_back({heap, flags, block});
     return real.heapFree(heap, flags, block);
+}
+
+// A grown block counts as the old one given back and a new one obtained.
+LPVOID WINAPI hookHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) {
+    if (watched->failHeapAlloc || bytes >= watched->failHeapAllocFrom) return nullptr;
+    void* grown = real.heapReAlloc(heap, flags, block, bytes);
+    if (grown != nullptr) {
+        watched->frees.push_back({heap, flags, block});
+        watched->allocations.push_back({heap, flags, grown});
+    }
+    return grown;
 }
 
 HANDLE WINAPI hookCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
@@ -115,6 +127,7 @@ WatchedPlatform::WatchedPlatform() : hooks_(std::make_unique<Hooks>()) {
     watched = &hooks_->calls;
     hooks_->hook("KERNEL32.dll", "HeapAlloc", &hookHeapAlloc, real.heapAlloc);
     hooks_->hook("KERNEL32.dll", "HeapFree", &hookHeapFree, real.heapFree);
+    hooks_->hook("KERNEL32.dll", "HeapReAlloc", &hookHeapReAlloc, real.heapReAlloc);
     hooks_->hook("KERNEL32.dll", "CreateFileW", &hookCreateFile, real.createFile);
     hooks_->hook("KERNEL32.dll", "GetFileSizeEx", &hookGetFileSize, real.getFileSize);
     hooks_->hook("KERNEL32.dll", "CreateFileMappingW", &hookCreateFileMapping, real.createFileMapping);
@@ -159,10 +172,16 @@ bool PlatformCalls::anyViewUnmappedTwice() const {
 }
 
 std::size_t PlatformCalls::blocksNotFreed() const {
+    auto blocksOf = [](const std::vector<HeapCall>& calls) {
+        std::vector<const void*> blocks;
+        for (const HeapCall& c : calls) blocks.push_back(c.block);
+        return blocks;
+    };
+    const std::vector<const void*> obtained = blocksOf(allocations);
+    const std::vector<const void*> given = blocksOf(frees);
     std::size_t left = 0;
-    for (const HeapCall& a : allocations) {
-        const bool freed = std::any_of(frees.begin(), frees.end(), [&](const HeapCall& f) { return f.block == a.block; });
-        if (!freed) ++left;
+    for (const void* block : obtained) {
+        if (countOf(obtained, block) > countOf(given, block)) ++left;
     }
     return left;
 }

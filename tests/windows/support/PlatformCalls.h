@@ -16,6 +16,7 @@ namespace vantrel::test {
 struct PlatformCalls {
     // Calls to refuse, as the platform does when out of resources.
     bool failHeapAlloc = false;
+    SIZE_T failHeapAllocFrom = ~SIZE_T{0};  // refuse blocks (new or grown) of at least this many bytes
     bool failGetFileSizeEx = false;
     bool failCreateFileMapping = false;
     bool failMapViewOfFile = false;

@@ -1,14 +1,9 @@
-// What every object of the DLL shares: the count that decides unloading and
-// the heap routine that objects are allocated with.
+// What every object of a COM module shares: the count that decides unloading
+// and the heap routine that objects are allocated with. Each DLL that links
+// this library has a count of its own.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "com/Platform.h"
 
 namespace vantrel {
 
