@@ -1,15 +1,17 @@
 // Explorer asks for thumbnails on several threads at once. Eight threads, each
 // in its own single-threaded apartment, create handlers through COM from the
 // registered class and render the same 500 pictures (healthy and damaged) in
-// orders of their own, all at the same time: every HRESULT is one the handler
-// may give, every bitmap is the core library's, and afterwards the module can
-// unload and the process holds no more handles or views than before.
+// orders of their own, all at the same time, by turns by path and through a
+// stream on the file: every HRESULT is one the handler may give, every bitmap
+// is the core library's, and afterwards the module can unload and the process
+// holds no more handles or views than before.
 #include "InstalledHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <objbase.h>
 #include <propsys.h>
+#include <shlwapi.h>
 #include <thumbcache.h>
 
 #include <atomic>
@@ -104,7 +106,7 @@ struct ThreadReport {
     }
 };
 
-void renderAccepted(IInitializeWithFile* initializer, const Case& c, ThreadReport& report) {
+void renderAccepted(IUnknown* initializer, const Case& c, ThreadReport& report) {
     IThumbnailProvider* provider = nullptr;
     if (initializer->QueryInterface(iidThumbnailProvider, reinterpret_cast<void**>(&provider)) != S_OK) {
         report.fail(c.what + ": no IThumbnailProvider");
@@ -123,22 +125,43 @@ void renderAccepted(IInitializeWithFile* initializer, const Case& c, ThreadRepor
     }
 }
 
-void renderOne(const Case& c, ThreadReport& report) {
-    IInitializeWithFile* initializer = nullptr;
-    HRESULT hr = CoCreateInstance(handlerClsid, nullptr, CLSCTX_INPROC_SERVER, iidInitializeWithFile,
-                                  reinterpret_cast<void**>(&initializer));
+// The handler, created through COM and initialised by path or through a
+// stream on the file; null (with the failure reported) when either fails.
+IUnknown* initializedHandler(const Case& c, bool byStream, HRESULT& initialized, ThreadReport& report) {
+    IUnknown* handler = nullptr;
+    const GUID& iid = byStream ? iidInitializeWithStream : iidInitializeWithFile;
+    HRESULT hr = CoCreateInstance(handlerClsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&handler));
     if (hr != S_OK) {
         report.fail(c.what + ": CoCreateInstance gave " + hex(hr));
-        return;
+        return nullptr;
     }
-    hr = initializer->Initialize(c.path.c_str(), STGM_READ);
+    if (!byStream) {
+        initialized = static_cast<IInitializeWithFile*>(handler)->Initialize(c.path.c_str(), STGM_READ);
+        return handler;
+    }
+    IStream* stream = nullptr;
+    hr = SHCreateStreamOnFileEx(c.path.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE, nullptr, &stream);
+    if (hr != S_OK) {
+        report.fail(c.what + ": SHCreateStreamOnFileEx gave " + hex(hr));
+        handler->Release();
+        return nullptr;
+    }
+    initialized = static_cast<IInitializeWithStream*>(handler)->Initialize(stream, STGM_READ);
+    stream->Release();
+    return handler;
+}
+
+void renderOne(const Case& c, bool byStream, ThreadReport& report) {
+    HRESULT hr = E_FAIL;
+    IUnknown* handler = initializedHandler(c, byStream, hr, report);
+    if (handler == nullptr) return;
     if (hr != (c.accepted ? S_OK : E_INVALIDARG)) report.fail(c.what + ": Initialize gave " + hex(hr));
     if (hr == S_OK) {
-        renderAccepted(initializer, c, report);
+        renderAccepted(handler, c, report);
     } else {
         ++report.refused;
     }
-    if (initializer->Release() != 0) report.fail(c.what + ": the handler outlived its last reference");
+    if (handler->Release() != 0) report.fail(c.what + ": the handler outlived its last reference");
 }
 
 // One apartment's share: every case kRounds times, starting where the
@@ -154,7 +177,8 @@ void renderInApartment(const std::vector<Case>& cases, unsigned thread, std::ato
     }
     const std::size_t count = cases.size();
     for (std::size_t i = 0; i < count * kRounds; ++i) {
-        renderOne(cases[(thread * count / kThreads + i * kSteps[thread] + i / count) % count], report);
+        renderOne(cases[(thread * count / kThreads + i * kSteps[thread] + i / count) % count], (i + thread) % 2 == 1,
+                  report);
     }
     CoUninitialize();
 }

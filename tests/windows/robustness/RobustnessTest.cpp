@@ -1,10 +1,14 @@
 // Damaged and hostile pictures through Vantrel.dll as the Shell drives it, all
-// in one process: every HRESULT is one the handler may give, every accepted
-// picture renders as the core library renders it, and nothing is left behind:
-// no file handle, no mapped view, no object keeping the module loaded.
+// in one process, by path and through streams: every HRESULT is one the
+// handler may give, every accepted picture renders as the core library
+// renders it, every stream gives what the file gives, and nothing is left
+// behind: no file handle, no mapped view, no object keeping the module loaded.
 #include <gtest/gtest.h>
 
+#include <shlwapi.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "decode/Decoder.h"
@@ -15,6 +19,7 @@
 #include "tests/windows/support/Pictures.h"
 #include "tests/windows/support/ProcessResources.h"
 #include "tests/windows/support/TestFiles.h"
+#include "tests/windows/support/TestStream.h"
 
 namespace vantrel::test {
 namespace {
@@ -52,9 +57,59 @@ std::vector<Subject> corpusSubjects() {
     return subjects;
 }
 
+// What a handler made of one picture: the HRESULTs of Initialize and
+// GetThumbnail (when Initialize succeeded) and the bitmap's pixels.
+struct Outcome {
+    HRESULT initialized = E_FAIL;
+    HRESULT rendered = S_FALSE;
+    WTS_ALPHATYPE alpha = WTSAT_UNKNOWN;
+    std::vector<std::uint32_t> pixels;
+
+    bool operator==(const Outcome& o) const {
+        return initialized == o.initialized && rendered == o.rendered && alpha == o.alpha && pixels == o.pixels;
+    }
+};
+
+void renderInto(IUnknown* handler, Outcome& outcome) {
+    IThumbnailProvider* provider = nullptr;
+    if (handler->QueryInterface(iidThumbnailProvider, reinterpret_cast<void**>(&provider)) != S_OK) return;
+    HBITMAP bitmap = nullptr;
+    outcome.rendered = provider->GetThumbnail(256, &bitmap, &outcome.alpha);
+    provider->Release();
+    if (bitmap != nullptr) outcome.pixels = readBitmap(bitmap).pixels;
+    if (bitmap != nullptr) DeleteObject(bitmap);
+}
+
+IStream* memoryStream(const Bytes& bytes) {
+    static const std::uint8_t nothing = 0;
+    IStream* stream = SHCreateMemStream(bytes.empty() ? &nothing : bytes.data(), static_cast<UINT>(bytes.size()));
+    if (stream == nullptr) std::abort();
+    return stream;
+}
+
+IStream* shellFileStream(const wchar_t* path) {
+    IStream* stream = nullptr;
+    SHCreateStreamOnFileEx(path, STGM_READ | STGM_SHARE_DENY_WRITE, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, &stream);
+    if (stream == nullptr) std::abort();
+    return stream;
+}
+
+// The stream kinds that take turns with each case: one reading a byte at a
+// time or at random, with no size, half or twice the size.
+StreamBehaviour awkwardStream(std::size_t turn) {
+    using Size = StreamBehaviour::Size;
+    const Size sizes[] = {Size::None, Size::Half, Size::Double, Size::True};
+    StreamBehaviour behaviour;
+    behaviour.size = sizes[turn % 4];
+    behaviour.readSizes = turn % 3 == 0 ? std::vector<ULONG>{1} : randomReadSizes(static_cast<unsigned>(turn));
+    return behaviour;
+}
+
 // One damaged file after another, written into the same file on disk and
-// taken through a new handler each: Initialize, then GetThumbnail when it was
-// accepted. Keeps the first few departures from what the core library says.
+// taken through new handlers: once by path, then through a memory stream, a
+// stream on the file and a stream of awkward habits. Each Initialize, then
+// GetThumbnail when it was accepted. The file is held to what the core
+// library says, and every stream to the file. Keeps the first few departures.
 class DamageThroughDll {
 public:
     DamageThroughDll() : file_(Bytes{}), factory_(newFactory()) {}
@@ -68,17 +123,17 @@ public:
             fail(what + ": the file is still held from the case before");
             return;
         }
-        IInitializeWithFile* initializer = nullptr;
-        if (factory_->CreateInstance(nullptr, iidInitializeWithFile, reinterpret_cast<void**>(&initializer)) != S_OK) {
-            fail(what + ": no handler");
-            return;
+        const Outcome byPath = throughFile();
+        checkAgainstLibrary(byPath, bytes, what);
+        TestStream awkward(bytes, awkwardStream(cases_));
+        IStream* streams[] = {memoryStream(bytes), shellFileStream(file_.path()), &awkward};
+        const char* names[] = {"memory stream", "file stream", "awkward stream"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (!(throughStream(streams[i]) == byPath)) fail(what + ": the " + names[i] + " differs from the file");
         }
-        ImageInfo info{};
-        const bool picture = parsePicture(info, bytes.data(), bytes.data() + bytes.size());
-        const HRESULT hr = initializer->Initialize(file_.path(), STGM_READ);
-        if (hr != (picture ? S_OK : E_INVALIDARG)) fail(what + ": Initialize gave " + hex(hr));
-        if (hr == S_OK) render(initializer, bytes, what);
-        initializer->Release();
+        streams[0]->Release();
+        streams[1]->Release();
+        if (awkward.referencesHeld() != 0) fail(what + ": the handler kept the stream");
     }
 
     const wchar_t* path() const { return file_.path(); }
@@ -87,23 +142,44 @@ public:
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
-    void render(IInitializeWithFile* initializer, const Bytes& bytes, const std::string& what) {
-        IThumbnailProvider* provider = nullptr;
-        if (initializer->QueryInterface(iidThumbnailProvider, reinterpret_cast<void**>(&provider)) != S_OK) {
-            fail(what + ": no IThumbnailProvider");
-            return;
+    Outcome throughFile() {
+        Outcome outcome;
+        IInitializeWithFile* initializer = nullptr;
+        if (factory_->CreateInstance(nullptr, iidInitializeWithFile, reinterpret_cast<void**>(&initializer)) != S_OK) {
+            return outcome;
         }
-        HBITMAP bitmap = nullptr;
-        WTS_ALPHATYPE alpha = WTSAT_UNKNOWN;
-        const HRESULT hr = provider->GetThumbnail(256, &bitmap, &alpha);
-        provider->Release();
+        outcome.initialized = initializer->Initialize(file_.path(), STGM_READ);
+        if (outcome.initialized == S_OK) renderInto(initializer, outcome);
+        initializer->Release();
+        return outcome;
+    }
+
+    Outcome throughStream(IStream* stream) {
+        Outcome outcome;
+        IInitializeWithStream* initializer = nullptr;
+        if (factory_->CreateInstance(nullptr, iidInitializeWithStream, reinterpret_cast<void**>(&initializer)) !=
+            S_OK) {
+            return outcome;
+        }
+        outcome.initialized = initializer->Initialize(stream, STGM_READ);
+        if (outcome.initialized == S_OK) renderInto(initializer, outcome);
+        initializer->Release();
+        return outcome;
+    }
+
+    void checkAgainstLibrary(const Outcome& outcome, const Bytes& bytes, const std::string& what) {
+        ImageInfo info{};
+        const bool picture = parsePicture(info, bytes.data(), bytes.data() + bytes.size());
+        if (outcome.initialized != (picture ? S_OK : E_INVALIDARG)) {
+            fail(what + ": Initialize gave " + hex(outcome.initialized));
+        }
+        if (outcome.initialized != S_OK) return;
         const std::vector<std::uint32_t> expected = expectedThumbnail(bytes);
-        if (hr == S_OK) {
+        if (outcome.rendered == S_OK) {
             ++rendered_;
-            if (alpha != WTSAT_ARGB || readBitmap(bitmap).pixels != expected) fail(what + ": thumbnail differs");
-            DeleteObject(bitmap);
-        } else if (hr != E_OUTOFMEMORY || !expected.empty() || bitmap != nullptr) {
-            fail(what + ": GetThumbnail gave " + hex(hr));
+            if (outcome.alpha != WTSAT_ARGB || outcome.pixels != expected) fail(what + ": thumbnail differs");
+        } else if (outcome.rendered != E_OUTOFMEMORY || !expected.empty() || !outcome.pixels.empty()) {
+            fail(what + ": GetThumbnail gave " + hex(outcome.rendered));
         }
     }
 
