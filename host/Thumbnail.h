@@ -1,6 +1,8 @@
 // Asks the registered thumbnail handler for a picture's thumbnail the way the
 // Windows Shell does: COM creates the handler from its CLSID, the handler is
-// given the file through IInitializeWithFile and asked for a bitmap through
+// given the picture as a stream on the file through IInitializeWithStream (as
+// the Shell gives it to an isolated handler) or by path through
+// IInitializeWithFile (in process only), and asked for a bitmap through
 // IThumbnailProvider.
 #pragma once
 
@@ -28,8 +30,10 @@ struct CallResult {
     const wchar_t* failedCall = L"";
 };
 
+enum class Handover { Stream, File };
+
 // COM must be initialised on the calling thread. size is the edge length the
 // Shell would ask for; the handler may return a bitmap of another size.
-CallResult renderThumbnail(const std::wstring& path, UINT size, ShellBitmap& thumbnail);
+CallResult renderThumbnail(const std::wstring& path, Handover handover, UINT size, ShellBitmap& thumbnail);
 
 }  // namespace vantrel::host

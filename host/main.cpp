@@ -1,7 +1,7 @@
-// vantrel-thumb.exe [--size N] PICTURE OUTPUT.png: renders a picture through the
-// registered thumbnail handler, exactly as Explorer would ask for it, and saves
-// the bitmap through WIC as a PNG file with straight alpha, fitted into N x N
-// when asked.
+// vantrel-thumb.exe [--size N] [--file] PICTURE OUTPUT.png: renders a picture
+// through the registered thumbnail handler, exactly as Explorer would ask for
+// it (as a stream, or by path with --file), and saves the bitmap through WIC
+// as a PNG file with straight alpha, fitted into N x N when asked.
 #include "Thumbnail.h"
 #include "WicPng.h"
 
@@ -21,6 +21,7 @@ constexpr UINT kDefaultSize = 256;
 struct Arguments {
     UINT size = kDefaultSize;  // asked of the handler
     UINT edge = 0;             // the PNG fitted into edge x edge; 0 keeps the handler's size
+    Handover handover = Handover::Stream;
     std::wstring picture;
     std::wstring output;
 };
@@ -29,7 +30,7 @@ void printError(const std::wstring& text) { std::fwprintf(stderr, L"vantrel-thum
 
 int usageError(const std::wstring& text) {
     printError(text);
-    std::fwprintf(stderr, L"Usage: vantrel-thumb [--size N] PICTURE OUTPUT.png\n");
+    std::fwprintf(stderr, L"Usage: vantrel-thumb [--size N] [--file] PICTURE OUTPUT.png\n");
     return 2;
 }
 
@@ -74,6 +75,8 @@ bool parseArguments(int argc, wchar_t** argv, Arguments& arguments, std::wstring
                 return false;
             }
             arguments.edge = arguments.size;
+        } else if (arg == L"--file") {
+            arguments.handover = Handover::File;
         } else if (arg.size() > 1 && arg[0] == L'-') {
             error = L"unknown option '" + arg + L"'";
             return false;
@@ -96,7 +99,7 @@ bool parseArguments(int argc, wchar_t** argv, Arguments& arguments, std::wstring
 
 int render(const Arguments& arguments) {
     ShellBitmap thumbnail;
-    CallResult result = renderThumbnail(arguments.picture, arguments.size, thumbnail);
+    CallResult result = renderThumbnail(arguments.picture, arguments.handover, arguments.size, thumbnail);
     if (FAILED(result.status)) {
         printError(arguments.picture + L": " + result.failedCall + L" failed: " + describe(result.status));
         if (result.status == REGDB_E_CLASSNOTREG) {
@@ -122,8 +125,10 @@ int wmain(int argc, wchar_t** argv) {
     Arguments arguments;
     std::wstring error;
     if (argc == 2 && (std::wstring(argv[1]) == L"--help" || std::wstring(argv[1]) == L"-h")) {
-        std::fwprintf(stdout, L"Usage: vantrel-thumb [--size N] PICTURE OUTPUT.png\n"
+        std::fwprintf(stdout, L"Usage: vantrel-thumb [--size N] [--file] PICTURE OUTPUT.png\n"
                               L"Renders PICTURE through the registered Vantrel thumbnail handler and saves it as PNG.\n"
+                              L"The handler reads PICTURE as a stream, as Explorer hands it to an isolated handler;\n"
+                              L"--file gives it the path instead, as Explorer does in process.\n"
                               L"--size N fits the thumbnail into N x N keeping its aspect, never enlarging it;\n"
                               L"without it the PNG keeps the size the handler gives.\n");
         return 0;

@@ -1,4 +1,5 @@
-// The command line of vantrel-setup.exe: install|uninstall [--user].
+// The command line of vantrel-setup.exe: install [--user] [--in-process],
+// uninstall [--user], check [--user].
 #pragma once
 
 #include <string>
@@ -6,11 +7,12 @@
 
 namespace vantrel::setup {
 
-enum class Command { Install, Uninstall, Help };
+enum class Command { Install, Uninstall, Check, Help };
 
 struct Options {
     Command command = Command::Help;
     bool currentUser = false;
+    bool inProcess = false;  // install only: Explorer loads the handler into its own process
 };
 
 // Fills options from the arguments after the program name; on a usage error

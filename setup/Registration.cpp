@@ -16,22 +16,17 @@ constexpr const wchar_t* kThumbnailProviderIid = L"{E357FCCD-A995-4576-B01F-2346
 constexpr const wchar_t* kDisplayName = L"Vantrel thumbnail handler for Amiga pictures";
 constexpr const wchar_t* kClasses = L"Software\\Classes\\";
 // ".pbm" is left out on purpose: it belongs to Netpbm's portable bitmaps.
+// A constant table: the ARM64 build runs no static constructors.
 constexpr const wchar_t* kExtensions[] = {L".iff", L".ilbm", L".lbm",  L".ham", L".ham6",
                                           L".ham8", L".sham", L".ehb", L".acbm"};
+constexpr const wchar_t* kIsolationValue = L"DisableProcessIsolation";
 
 std::wstring classKeyPath() { return std::wstring(kClasses) + L"CLSID\\" + kHandlerClsid; }
 std::wstring serverKeyPath() { return classKeyPath() + L"\\InprocServer32"; }
 std::wstring shellExKeyPath(const wchar_t* extension) { return kClasses + std::wstring(extension) + L"\\ShellEx"; }
-std::wstring thumbnailKeyPath(const wchar_t* extension) {
-    return shellExKeyPath(extension) + L"\\" + kThumbnailProviderIid;
-}
 
 std::wstring shown(const RegistryScope& scope, const std::wstring& path) {
     return std::wstring(scope.rootName) + L"\\" + path;
-}
-
-bool isHandlerClsid(const std::wstring& value) {
-    return CompareStringOrdinal(value.c_str(), -1, kHandlerClsid, -1, TRUE) == CSTR_EQUAL;
 }
 
 bool fail(const RegistryScope& scope, const wchar_t* action, const std::wstring& path, LSTATUS status) {
@@ -56,16 +51,23 @@ LSTATUS readDefault(const RegistryScope& scope, const std::wstring& path, std::w
     return missing ? ERROR_SUCCESS : status;
 }
 
-bool writeClassKey(const RegistryScope& scope) {
+// Isolated, the value goes (an earlier install may have written it); in
+// process, it is written as 1, which Explorer reads only when it starts.
+LSTATUS writeIsolation(const RegistryKey& key, bool inProcess) {
+    return inProcess ? key.setDword(kIsolationValue, 1) : key.deleteValue(kIsolationValue);
+}
+
+bool writeClassKey(const RegistryScope& scope, bool inProcess) {
     RegistryKey key;
     LSTATUS status = key.create(scope.root, classKeyPath());
     if (status == ERROR_SUCCESS) status = key.setString(nullptr, kDisplayName);
-    if (status == ERROR_SUCCESS) status = key.setDword(L"DisableProcessIsolation", 1);
+    if (status == ERROR_SUCCESS) status = writeIsolation(key, inProcess);
     if (status != ERROR_SUCCESS) {
         return fail(scope, L"write", classKeyPath(), status);
     }
-    printLine(L"wrote " + shown(scope, classKeyPath()) + L": (default) = \"" + kDisplayName +
-              L"\", DisableProcessIsolation = 1");
+    printLine(L"wrote " + shown(scope, classKeyPath()) + L": (default) = \"" + kDisplayName + L"\", " +
+              (inProcess ? L"DisableProcessIsolation = 1 (in process: restart Explorer to take effect)"
+                         : L"no DisableProcessIsolation (isolated: Explorer reads pictures as streams)"));
     return true;
 }
 
@@ -171,8 +173,8 @@ bool removeThumbnailKey(const RegistryScope& scope, const wchar_t* extension) {
 RegistryScope machineScope() { return {HKEY_LOCAL_MACHINE, L"HKEY_LOCAL_MACHINE"}; }
 RegistryScope userScope() { return {HKEY_CURRENT_USER, L"HKEY_CURRENT_USER"}; }
 
-bool installHandler(const RegistryScope& scope, const std::wstring& dllPath) {
-    if (!writeClassKey(scope) || !writeServerKey(scope, dllPath)) {
+bool installHandler(const RegistryScope& scope, const std::wstring& dllPath, bool inProcess) {
+    if (!writeClassKey(scope, inProcess) || !writeServerKey(scope, dllPath)) {
         return false;
     }
     for (const wchar_t* extension : kExtensions) {
@@ -192,7 +194,34 @@ bool uninstallHandler(const RegistryScope& scope) {
         }
     }
     return removeOwnKey(scope, serverKeyPath(), {nullptr, L"ThreadingModel"}) &&
-           removeOwnKey(scope, classKeyPath(), {nullptr, L"DisableProcessIsolation"});
+           removeOwnKey(scope, classKeyPath(), {nullptr, kIsolationValue});
+}
+
+std::wstring thumbnailKeyPath(const wchar_t* extension) {
+    return shellExKeyPath(extension) + L"\\" + kThumbnailProviderIid;
+}
+
+bool isHandlerClsid(const std::wstring& value) {
+    return CompareStringOrdinal(value.c_str(), -1, kHandlerClsid, -1, TRUE) == CSTR_EQUAL;
+}
+
+ExtensionList pictureExtensions() { return {kExtensions, kExtensions + sizeof kExtensions / sizeof *kExtensions}; }
+
+std::wstring thumbnailHandlerOf(const RegistryScope& scope, const wchar_t* extension) {
+    std::wstring current;
+    readDefault(scope, thumbnailKeyPath(extension), current);
+    return current;
+}
+
+ClassEntry readClassEntry(const RegistryScope& scope) {
+    ClassEntry entry;
+    RegistryKey key;
+    if (key.open(scope.root, classKeyPath(), KEY_QUERY_VALUE) != ERROR_SUCCESS) return entry;
+    entry.present = true;
+    DWORD isolation = 0;
+    entry.inProcess = key.readDword(kIsolationValue, isolation) == ERROR_SUCCESS && isolation != 0;
+    readDefault(scope, serverKeyPath(), entry.dllPath);
+    return entry;
 }
 
 bool isHandlerRegistered(const RegistryScope& scope) {

@@ -49,6 +49,12 @@ LSTATUS RegistryKey::readString(const wchar_t* name, std::wstring& value) const 
     return status;
 }
 
+LSTATUS RegistryKey::readDword(const wchar_t* name, DWORD& value) const {
+    value = 0;
+    DWORD bytes = sizeof value;
+    return RegGetValueW(key_, nullptr, name, RRF_RT_REG_DWORD, nullptr, &value, &bytes);
+}
+
 LSTATUS RegistryKey::deleteValue(const wchar_t* name) const {
     const LSTATUS status = RegDeleteValueW(key_, name);
     return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;

@@ -24,6 +24,10 @@ public:
     // ERROR_FILE_NOT_FOUND when the value is missing, ERROR_UNSUPPORTED_TYPE
     // when it is not a string.
     LSTATUS readString(const wchar_t* name, std::wstring& value) const;
+    // ERROR_FILE_NOT_FOUND when the value is missing, ERROR_UNSUPPORTED_TYPE
+    // when it is not a DWORD.
+    LSTATUS readDword(const wchar_t* name, DWORD& value) const;
+    // Deleting a value that is not there succeeds.
     LSTATUS deleteValue(const wchar_t* name) const;
     // True when the key holds neither values (a default value included) nor subkeys.
     LSTATUS isEmpty(bool& empty) const;

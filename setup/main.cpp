@@ -1,6 +1,8 @@
-// vantrel-setup.exe install|uninstall [--user]: registers the Vantrel.dll that
-// sits next to this program as the Shell's thumbnail handler for Amiga IFF
-// pictures, with an entry in Settings > Apps, or removes that registration.
+// vantrel-setup.exe install|uninstall|check [--user]: registers the
+// Vantrel.dll that sits next to this program as the Shell's thumbnail handler
+// for Amiga IFF pictures, with an entry in Settings > Apps, removes that
+// registration, or tells why thumbnails might not appear.
+#include "Check.h"
 #include "Console.h"
 #include "DllMachine.h"
 #include "InstallFolder.h"
@@ -36,9 +38,10 @@ bool dllFitsSystem(const InstallFolder& install) {
     return true;
 }
 
-bool install(const RegistryScope& scope) {
+bool install(const RegistryScope& scope, bool inProcess) {
     const InstallFolder folder = programFolder();
-    return dllFitsSystem(folder) && installHandler(scope, folder.dll) && writeUninstallEntry(scope, folder);
+    return dllFitsSystem(folder) && installHandler(scope, folder.dll, inProcess) &&
+           writeUninstallEntry(scope, folder);
 }
 
 bool entryPresent(const RegistryScope& scope) {
@@ -64,6 +67,7 @@ void reportNothingToUninstall(const RegistryScope& scope) {
 }
 
 int run(const Options& options) {
+    if (options.command == Command::Check) return runCheck(options.currentUser);
     const RegistryScope scope = options.currentUser ? userScope() : machineScope();
     if (options.command == Command::Uninstall && !installedIn(scope)) {
         reportNothingToUninstall(scope);
@@ -71,13 +75,16 @@ int run(const Options& options) {
     }
     const bool done = options.command == Command::Uninstall
                           ? uninstallHandler(scope) && removeUninstallEntry(scope)
-                          : install(scope);
+                          : install(scope, options.inProcess);
     if (!done) {
         return 1;
     }
     notifyShell();
     if (options.command == Command::Uninstall) {
         printLine(L"Vantrel is unregistered; its folder may now be deleted (restart Explorer first if it is in use)");
+    } else if (options.inProcess) {
+        printLine(L"restart Explorer (Task Manager, Windows Explorer, Restart): it reads DisableProcessIsolation "
+                  L"only when it starts");
     }
     return 0;
 }

@@ -65,7 +65,7 @@ protected:
     void expectRegistered(HKEY root) const {
         EXPECT_EQ(readString(root, classKeyPath(), nullptr).value_or(L""),
                   L"Vantrel thumbnail handler for Amiga pictures");
-        EXPECT_EQ(readDword(root, classKeyPath(), L"DisableProcessIsolation"), std::optional<DWORD>(1));
+        EXPECT_EQ(readDword(root, classKeyPath(), L"DisableProcessIsolation"), std::nullopt) << "runs isolated";
         const std::wstring server = classKeyPath() + L"\\InprocServer32";
         EXPECT_EQ(readString(root, server, nullptr).value_or(L""), stage_.file(L"Vantrel.dll"));
         EXPECT_EQ(readString(root, server, L"ThreadingModel").value_or(L""), L"Apartment");
@@ -123,6 +123,23 @@ TEST_F(SetupTest, InstallForUserWritesTheClassAndEveryPictureExtension) {
     // Installing again changes nothing and succeeds.
     EXPECT_EQ(setup(L"--user install").exitCode, 0u);
     expectRegistered(HKEY_CURRENT_USER);
+}
+
+// Isolated unless asked otherwise; a later plain install takes the request back.
+TEST_F(SetupTest, InstallInProcessOnlyWhenAsked) {
+    const ProcessResult inProcess = setup(L"install --in-process --user");
+    ASSERT_EQ(inProcess.exitCode, 0u) << inProcess.errors;
+    EXPECT_EQ(readDword(HKEY_CURRENT_USER, classKeyPath(), L"DisableProcessIsolation"), std::optional<DWORD>(1));
+    EXPECT_NE(inProcess.output.find("restart Explorer"), std::string::npos) << inProcess.output;
+
+    const ProcessResult isolated = setup(L"install --user");
+    ASSERT_EQ(isolated.exitCode, 0u) << isolated.errors;
+    expectRegistered(HKEY_CURRENT_USER);
+    EXPECT_EQ(isolated.output.find("restart Explorer"), std::string::npos) << isolated.output;
+
+    ASSERT_EQ(setup(L"install --user --in-process").exitCode, 0u);
+    ASSERT_EQ(setup(L"uninstall --user").exitCode, 0u);
+    expectNothingWritten(HKEY_CURRENT_USER);
 }
 
 TEST_F(SetupTest, UninstallForUserLeavesNoKeyOfItsOwn) {
@@ -240,7 +257,8 @@ TEST_F(SetupTest, InstallRefusesADllItCannotRead) {
 }
 
 TEST_F(SetupTest, UsageErrorsExitWithTwoAndWriteNothing) {
-    for (const wchar_t* arguments : {L"", L"--user", L"frob", L"install uninstall", L"install --machine", L"-x"}) {
+    for (const wchar_t* arguments : {L"", L"--user", L"frob", L"install uninstall", L"install --machine", L"-x",
+                                     L"check install", L"uninstall --in-process", L"check --in-process"}) {
         const ProcessResult result = setup(arguments);
         EXPECT_EQ(result.exitCode, 2u) << "arguments: " << std::string(arguments, arguments + wcslen(arguments));
         EXPECT_NE(result.errors.find("vantrel-setup: "), std::string::npos);
@@ -248,7 +266,7 @@ TEST_F(SetupTest, UsageErrorsExitWithTwoAndWriteNothing) {
     }
     const ProcessResult help = setup(L"--help");
     EXPECT_EQ(help.exitCode, 0u);
-    EXPECT_NE(help.output.find("Usage: vantrel-setup install|uninstall [--user]"), std::string::npos);
+    EXPECT_NE(help.output.find("Usage: vantrel-setup install|uninstall|check [--user]"), std::string::npos);
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, classKeyPath()));
 }
 

@@ -157,6 +157,10 @@ TEST_F(ThumbPngTest, FullSizePngHoldsTheCoreDecodersPixels) {
         const Png expected = corePicture(s.bytes);
         if (expected.width == 0) continue;  // nothing to draw: the handler refuses it
         EXPECT_EQ(differences(render(s.name, s.bytes), expected), 0u) << s.name;
+        // By path, as Explorer hands pictures to a handler in its own process.
+        if (rendered % 8 == 0) {
+            EXPECT_EQ(differences(render(s.name, s.bytes, L"--file "), expected), 0u) << s.name;
+        }
         ++rendered;
     }
     EXPECT_GT(rendered, 40u);
