@@ -45,7 +45,8 @@ check_zip() {
     if [ -f "$readme" ]; then
         [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "$name/README.txt has lines without CRLF"
         [ "$(tail -c1 "$readme" | od -An -c | tr -d ' ')" = '\n' ] || fail "$name/README.txt lacks a final line end"
-        for topic in "install --user" "uninstall" "Settings > Apps" "Restart Explorer" "thumbcache_"; do
+        for topic in "install --user" "uninstall" "Settings > Apps" "vantrel-setup.exe check" "--in-process" \
+            "restart Explorer" "thumbcache_"; do
             grep -qF "$topic" "$readme" || fail "$name/README.txt does not mention '$topic'"
         done
     fi
