@@ -14,6 +14,8 @@
 #include <thumbcache.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace vantrel::test {
@@ -123,6 +125,49 @@ TEST_F(ShellPathTest, RegisteredHandlerDrawsTheThumbnailAndUnloadsWhenIdle) {
     EXPECT_EQ(CoCreateInstance(handlerClsid, nullptr, CLSCTX_INPROC_SERVER, iidInitializeWithFile,
                                reinterpret_cast<void**>(&initializer)),
               REGDB_E_CLASSNOTREG);
+}
+
+// An apartment-threaded class created from a multithreaded apartment lives in
+// a single-threaded host apartment that COM makes; COM creates it there by
+// asking the factory for IUnknown and hands the caller a proxy. Reaching the
+// handler's own interfaces through that proxy needs the system's proxies for
+// them, which Windows has and Wine lacks (it answers E_NOINTERFACE): the
+// rest of the way is printed, not required.
+TEST_F(ShellPathTest, CreatedFromAMultithreadedApartment) {
+    ASSERT_EQ(setup(L"install").exitCode, 0u);
+    HRESULT created = E_FAIL;
+    HRESULT queried = E_FAIL;
+    HRESULT initialized = E_FAIL;
+    HRESULT rendered = E_FAIL;
+    std::thread caller([&] {
+        if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return;
+        IUnknown* handler = nullptr;
+        created = CoCreateInstance(handlerClsid, nullptr, CLSCTX_INPROC_SERVER, iidUnknown,
+                                   reinterpret_cast<void**>(&handler));
+        if (created == S_OK) {
+            IInitializeWithFile* initializer = nullptr;
+            queried = handler->QueryInterface(iidInitializeWithFile, reinterpret_cast<void**>(&initializer));
+            if (queried == S_OK) {
+                initialized = initializer->Initialize(stage_.file(L"picture.iff").c_str(), STGM_READ);
+                IThumbnailProvider* provider = nullptr;
+                if (initializer->QueryInterface(iidThumbnailProvider, reinterpret_cast<void**>(&provider)) == S_OK) {
+                    HBITMAP bitmap = nullptr;
+                    WTS_ALPHATYPE alpha = WTSAT_UNKNOWN;
+                    rendered = provider->GetThumbnail(256, &bitmap, &alpha);
+                    if (bitmap != nullptr) DeleteObject(bitmap);
+                    provider->Release();
+                }
+                initializer->Release();
+            }
+            handler->Release();
+        }
+        CoUninitialize();
+    });
+    caller.join();
+    EXPECT_EQ(created, S_OK);
+    std::printf("from a multithreaded apartment: created 0x%08lX, queried 0x%08lX, initialized 0x%08lX, rendered 0x%08lX\n",
+                static_cast<unsigned long>(created), static_cast<unsigned long>(queried),
+                static_cast<unsigned long>(initialized), static_cast<unsigned long>(rendered));
 }
 
 }  // namespace
