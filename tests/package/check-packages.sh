@@ -47,7 +47,7 @@ check_zip() {
         [ "$(tail -c1 "$readme" | od -An -c | tr -d ' ')" = '\n' ] || fail "$name/README.txt lacks a final line end"
         for topic in "install --user" "uninstall" "Settings > Apps" "vantrel-setup.exe check" "--in-process" \
             "restart Explorer" "thumbcache_"; do
-            grep -qF "$topic" "$readme" || fail "$name/README.txt does not mention '$topic'"
+            grep -qF -- "$topic" "$readme" || fail "$name/README.txt does not mention '$topic'"
         done
     fi
     cmake -DDUMPER="$(command -v llvm-readobj || command -v llvm-readobj-14)" -DDLL="$folder/Vantrel.dll" \
