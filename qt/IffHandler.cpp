@@ -1,0 +1,131 @@
+#include "qt/IffHandler.h"
+
+#include <QFileDevice>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QVariant>
+#include <algorithm>
+#include <string>
+
+#include "cli/Picture.h"
+#include "decode/Decoder.h"
+#include "decode/Premultiply.h"
+#include "iff/ByteOrder.h"
+#include "qt/DeviceBytes.h"
+
+Q_LOGGING_CATEGORY(vantrelIff, "vantrel.imageformats", QtWarningMsg)
+
+namespace vantrel::qt {
+namespace {
+
+bool isPictureHeader(const QByteArray& head) {
+    if (head.size() < 12) return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.constData());
+    if (readBigEndian32(bytes) != chunkId("FORM")) return false;
+    const std::uint32_t form = readBigEndian32(bytes + 8);
+    return form == chunkId("ILBM") || form == chunkId("PBM ") || form == chunkId("ACBM");
+}
+
+QImage allocate(const QSize& size, QImage::Format format) {
+    QImage image;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Honours the reader's allocation limit.
+    if (!QImageIOHandler::allocateImage(size, format, &image)) return QImage();
+#else
+    image = QImage(size, format);
+#endif
+    return image;
+}
+
+// The decoder writes the bottom row first; a QImage starts with the top one.
+void turnUpsideDown(QImage& image) {
+    const int height = image.height();
+    const auto rowBytes = static_cast<std::size_t>(image.bytesPerLine());
+    for (int y = 0; y < height / 2; ++y) {
+        uchar* upper = image.scanLine(y);
+        std::swap_ranges(upper, upper + rowBytes, image.scanLine(height - 1 - y));
+    }
+}
+
+}  // namespace
+
+bool IffHandler::canRead(QIODevice* device) { return device != nullptr && isPictureHeader(device->peek(12)); }
+
+bool IffHandler::canRead() const {
+    if (state_ == State::Unread && !canRead(device())) return false;
+    if (state_ == State::Failed) return false;
+    const_cast<IffHandler*>(this)->setFormat("iff");
+    return true;
+}
+
+bool IffHandler::load() const {
+    if (state_ != State::Unread) return state_ == State::Parsed;
+    state_ = State::Failed;
+    std::string error;
+    if (device() == nullptr) {
+        error = "no device to read from";
+    } else if (readDevice(*device(), bytes_, error)) {
+        bytes_.shrink_to_fit();  // so that a read past the bytes is a read outside the block
+        if (cli::parseBytes(bytes_.data(), bytes_.data() + bytes_.size(), info_, error)) state_ = State::Parsed;
+    }
+    if (state_ == State::Failed) {
+        warn(error);
+        std::vector<std::uint8_t>().swap(bytes_);
+    }
+    return state_ == State::Parsed;
+}
+
+bool IffHandler::decode(QImage& image) const {
+    const OutputSize size = outputSize(info_);
+    if (size.width == 0 || size.height == 0) {
+        warn("colour map \"CMAP\" has no entries: nothing to show");
+        return false;
+    }
+    const QImage::Format format = provesOpaque(info_) ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+    image = allocate(QSize(int(size.width), int(size.height)), format);
+    // Both formats hold one 0xAARRGGBB word per pixel, as the decoder writes them.
+    if (image.isNull() || std::size_t(image.bytesPerLine()) != std::size_t{size.width} * 4) {
+        warn("not enough memory for the picture");
+        return false;
+    }
+    decodePicture(info_, reinterpret_cast<std::uint32_t*>(image.bits()));
+    turnUpsideDown(image);
+    return true;
+}
+
+bool IffHandler::read(QImage* image) {
+    QImage decoded;
+    if (!load() || !decode(decoded)) return false;
+    if (scaledSize_.isValid() && !scaledSize_.isEmpty() && scaledSize_ != decoded.size())
+        decoded = decoded.scaled(scaledSize_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (decoded.isNull()) return false;
+    *image = decoded;
+    return true;
+}
+
+bool IffHandler::supportsOption(ImageOption option) const {
+    return option == Size || option == ScaledSize || option == ImageFormat;
+}
+
+QVariant IffHandler::option(ImageOption option) const {
+    if (option == ScaledSize) return scaledSize_;
+    if (!load()) return QVariant();
+    if (option == Size) {
+        const OutputSize size = outputSize(info_);
+        return QSize(int(size.width), int(size.height));
+    }
+    if (option == ImageFormat) return provesOpaque(info_) ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+    return QVariant();
+}
+
+void IffHandler::setOption(ImageOption option, const QVariant& value) {
+    if (option == ScaledSize) scaledSize_ = value.toSize();
+}
+
+void IffHandler::warn(const std::string& problem) const {
+    const auto* file = qobject_cast<const QFileDevice*>(device());
+    const QString name = file != nullptr ? file->fileName() : QStringLiteral("picture");
+    qCWarning(vantrelIff, "%s: %s", qUtf8Printable(name), problem.c_str());
+}
+
+}  // namespace vantrel::qt
