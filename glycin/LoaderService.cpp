@@ -1,0 +1,113 @@
+#include "glycin/LoaderService.h"
+
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "cli/Picture.h"
+#include "decode/Decoder.h"
+#include "decode/Premultiply.h"
+#include "glycin/FrameMemory.h"
+#include "glycin/StreamBytes.h"
+#include "iff/ByteOrder.h"
+
+namespace vantrel::glycin {
+namespace {
+
+const char* const loadingError = "org.gnome.glycin.Error.LoadingError";
+const char* const unsupportedFormat = "org.gnome.glycin.Error.UnsupportedImageFormat";
+const char* const internalError = "org.gnome.glycin.Error.InternalLoaderError";
+const char* const unknownMethod = "org.freedesktop.DBus.Error.UnknownMethod";
+const char* const loaderInterface = "org.gnome.glycin.Loader";
+
+GDBusMessage* fail(GDBusMessage* call, const char* name, const std::string& message) {
+    return g_dbus_message_new_method_error_literal(call, name, message.c_str());
+}
+
+bool isCall(GDBusMessage* call, const char* member, const char* signature) {
+    const char* interface = g_dbus_message_get_interface(call);
+    return g_strcmp0(g_dbus_message_get_path(call), "/org/gnome/glycin") == 0 &&
+           (interface == nullptr || g_strcmp0(interface, loaderInterface) == 0) &&
+           g_strcmp0(g_dbus_message_get_member(call), member) == 0 &&
+           g_strcmp0(g_dbus_message_get_signature(call), signature) == 0;
+}
+
+// Whether the file claims to be one of the three picture forms at all: the
+// difference between another format and a damaged picture.
+bool isPictureForm(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < 12 || readBigEndian32(bytes.data()) != chunkId("FORM")) return false;
+    const std::uint32_t form = readBigEndian32(bytes.data() + 8);
+    return form == chunkId("ILBM") || form == chunkId("PBM ") || form == chunkId("ACBM");
+}
+
+const char* formatName(FormType form) {
+    switch (form) {
+    case FormType::Pbm: return "Amiga IFF (PBM)";
+    case FormType::Acbm: return "Amiga IFF (ACBM)";
+    default: return "Amiga IFF (ILBM)";
+    }
+}
+
+// The descriptor of the call's file, which the caller then owns; -1 when the
+// handle names none of the descriptors that came with the call.
+int takeFile(GDBusMessage* call, gint32 handle) {
+    GUnixFDList* fds = g_dbus_message_get_unix_fd_list(call);
+    return fds == nullptr ? -1 : g_unix_fd_list_get(fds, handle, nullptr);
+}
+
+}  // namespace
+
+GDBusMessage* LoaderService::answer(GDBusMessage* call) {
+    if (isCall(call, "Init", "(hsa{sv})")) return init(call);
+    if (isCall(call, "Frame", "a{sv}")) return frame(call);
+    return fail(call, unknownMethod, "the loader serves only Init((hsa{sv})) and Frame(a{sv}) of org.gnome.glycin.Loader");
+}
+
+GDBusMessage* LoaderService::init(GDBusMessage* call) {
+    gint32 handle = -1;
+    g_variant_get(g_dbus_message_get_body(call), "((h&s@a{sv}))", &handle, nullptr, nullptr);
+    const int fd = takeFile(call, handle);
+    if (fd < 0) return fail(call, internalError, "no file came with the call");
+    std::string error;
+    const bool read = readToEnd(fd, bytes_, error);
+    ::close(fd);
+    if (!read) return fail(call, loadingError, error);
+    initialised_ = cli::parseBytes(bytes_.data(), bytes_.data() + bytes_.size(), info_, error);
+    if (!initialised_) return fail(call, isPictureForm(bytes_) ? loadingError : unsupportedFormat, error);
+
+    const OutputSize size = outputSize(info_);
+    GVariantBuilder details;
+    g_variant_builder_init(&details, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&details, "{sv}", "format_name", g_variant_new_string(formatName(info_.formType)));
+    // Nothing in these pictures asks for turning or mirroring.
+    g_variant_builder_add(&details, "{sv}", "transformations_applied", g_variant_new_boolean(FALSE));
+    GDBusMessage* reply = g_dbus_message_new_method_reply(call);
+    g_dbus_message_set_body(reply, g_variant_new("((uua{sv}))", size.width, size.height, &details));
+    return reply;
+}
+
+GDBusMessage* LoaderService::frame(GDBusMessage* call) {
+    if (!initialised_) return fail(call, internalError, "Frame asked for before a successful Init");
+    cli::DecodedPicture decoded;
+    std::string error;
+    FrameMemory memory;
+    const bool alpha = !provesOpaque(info_);
+    if (!cli::decodeToPixels(info_, decoded, error) || !writeFrame(decoded.view(), alpha, memory, error))
+        return fail(call, loadingError, error);
+
+    GUnixFDList* fds = g_unix_fd_list_new_from_array(&memory.fd, 1);  // takes the descriptor
+    GVariantBuilder details;
+    g_variant_builder_init(&details, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&details, "{sv}", "bit_depth", g_variant_new_byte(8));
+    g_variant_builder_add(&details, "{sv}", "alpha_channel", g_variant_new_boolean(alpha ? TRUE : FALSE));
+    GDBusMessage* reply = g_dbus_message_new_method_reply(call);
+    g_dbus_message_set_body(reply, g_variant_new("((uuuuh(tu)a{sv}))", decoded.width, decoded.height, memory.stride,
+                                                 static_cast<guint32>(memory.format), gint32{0}, guint64{0},
+                                                 guint32{0}, &details));
+    g_dbus_message_set_unix_fd_list(reply, fds);
+    g_object_unref(fds);
+    return reply;
+}
+
+}  // namespace vantrel::glycin
