@@ -68,6 +68,7 @@ GDBusMessage* LoaderService::init(GDBusMessage* call) {
     gint32 handle = -1;
     g_variant_get(g_dbus_message_get_body(call), "((h&s@a{sv}))", &handle, nullptr, nullptr);
     const int fd = takeFile(call, handle);
+    initialised_ = false;  // whatever an earlier Init read is gone
     if (fd < 0) return fail(call, internalError, "no file came with the call");
     std::string error;
     const bool read = readToEnd(fd, bytes_, error);
@@ -77,6 +78,10 @@ GDBusMessage* LoaderService::init(GDBusMessage* call) {
     if (!initialised_) return fail(call, isPictureForm(bytes_) ? loadingError : unsupportedFormat, error);
 
     const OutputSize size = outputSize(info_);
+    if (size.width == 0 || size.height == 0) {
+        initialised_ = false;
+        return fail(call, loadingError, "colour map \"CMAP\" has no entries: nothing to show");
+    }
     GVariantBuilder details;
     g_variant_builder_init(&details, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&details, "{sv}", "format_name", g_variant_new_string(formatName(info_.formType)));
