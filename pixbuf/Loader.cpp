@@ -106,7 +106,8 @@ void fillInfo(GdkPixbufFormat* info) {
     info->mime_types = const_cast<gchar**>(mimeTypes);
     info->extensions = const_cast<gchar**>(extensions);
     info->flags = GDK_PIXBUF_FORMAT_THREADSAFE;
-    info->license = const_cast<gchar*>("Proprietary");
+    // As packaging/debian/copyright states it (the package test holds the two together).
+    info->license = const_cast<gchar*>("proprietary");
 }
 
 }  // namespace vantrel::pixbuf

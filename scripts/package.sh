@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds every package from scratch, each in its own build folder, and writes
-# them into dist/ with a SHA256SUMS file over everything there:
+# them into dist/ with a SHA256SUMS file over everything there (--linux: the
+# Debian packages only):
 #   dist/Vantrel-VERSION-windows-x64.zip, dist/Vantrel-VERSION-windows-arm64.zip
-#   dist/vantrel_VERSION_amd64.deb
+#   dist/vantrel_VERSION_amd64.deb, dist/vantrel-qt5_VERSION_amd64.deb,
+#   dist/vantrel-qt6_VERSION_amd64.deb
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -49,7 +51,13 @@ package_windows() {
         "Its Vantrel.dll serves ARM64 programs only: x64 programs running emulated on\r\nARM64 cannot load it. On x64 Windows use Vantrel-$version-windows-x64.zip instead.\r\nThis build is made and checked on Linux; its makers cannot run ARM64 Windows code."
 }
 
-# ---- Linux package -----------------------------------------------------------
+# ---- Linux packages ----------------------------------------------------------
+
+# Three binary packages from one build, so that a GNOME desktop pulls in no Qt:
+#   vantrel      the command line, thumbnailer, MIME type, gdk-pixbuf and glycin loaders
+#   vantrel-qt5  the Qt 5 image-format plugin (KDE Plasma 5, Qt 5 programs)
+#   vantrel-qt6  the Qt 6 image-format plugin (KDE Plasma 6, Qt 6 programs)
+linux_packages=(vantrel vantrel-qt5 vantrel-qt6)
 
 # Debian's hardening flags, as a Debian build would use them.
 linux_build_flags() {
@@ -59,21 +67,30 @@ linux_build_flags() {
     export CXXFLAGS LDFLAGS
 }
 
-# Installs the release build into the staging folder with the file modes,
-# compression and documents Debian wants.
+# The install component that holds each package's files.
+linux_component() {
+    case $1 in
+        vantrel) echo Unspecified ;;
+        vantrel-qt5) echo qt5 ;;
+        vantrel-qt6) echo qt6 ;;
+    esac
+}
+
+# Installs the package's part of the release build into its staging folder
+# with the file modes, stripping, compression and documents Debian wants.
 linux_stage() {
-    local build=$1 stage=$2
-    DESTDIR="$stage" cmake --install "$build" >/dev/null
-    strip --remove-section=.comment --remove-section=.note "$stage/usr/bin/vantrel"
-    strip --remove-section=.comment --remove-section=.note --strip-unneeded "$stage"/usr/lib/*/gdk-pixbuf-2.0/*/loaders/*.so
-    local doc="$stage/usr/share/doc/vantrel"
+    local build=$1 package=$2 stage=$3
+    DESTDIR="$stage" cmake --install "$build" --component "$(linux_component "$package")" >/dev/null
+    find "$stage" -type f \( -name '*.so' -o -path '*/bin/*' -o -path '*/libexec/*' \) \
+        -exec strip --remove-section=.comment --remove-section=.note --strip-unneeded {} +
+    local doc="$stage/usr/share/doc/$package"
     mkdir -p "$doc" "$stage/DEBIAN"
     cp packaging/debian/copyright "$doc/copyright"
     gzip -9n < packaging/debian/changelog > "$doc/changelog.gz"
-    gzip -9n "$stage/usr/share/man/man1/vantrel.1"
+    [ ! -f "$stage/usr/share/man/man1/vantrel.1" ] || gzip -9n "$stage/usr/share/man/man1/vantrel.1"
     find "$stage" -type d -exec chmod 0755 {} +
     find "$stage" -type f -exec chmod 0644 {} +
-    chmod 0755 "$stage/usr/bin/vantrel"
+    find "$stage/usr/bin" "$stage/usr/libexec" -type f -exec chmod 0755 {} + 2>/dev/null || true
 }
 
 linux_md5sums() {
@@ -81,59 +98,81 @@ linux_md5sums() {
     (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) > "$stage/DEBIAN/md5sums"
 }
 
-# Depends from the libraries the program and the loader link; dpkg-shlibdeps
-# wants the files in debian/PACKAGE below a folder with a debian/control.
+# Depends from the libraries the package's programs and modules link;
+# dpkg-shlibdeps wants the files in debian/PACKAGE below a folder with a
+# debian/control.
 linux_depends() {
-    local build=$1
-    printf 'Source: vantrel\n\nPackage: vantrel\nArchitecture: amd64\n' > "$build/debian/control"
-    (cd "$build" && dpkg-shlibdeps -O debian/vantrel/usr/bin/vantrel \
-        debian/vantrel/usr/lib/*/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-vantrel.so) |
-        sed -n 's/^shlibs:Depends=//p'
+    local build=$1 package=$2
+    printf 'Source: vantrel\n\nPackage: %s\nArchitecture: amd64\n' "$package" > "$build/debian/control"
+    (cd "$build" && find "debian/$package/usr" -type f \( -name '*.so' -o -path '*/bin/*' -o -path '*/libexec/*' \) |
+        LC_ALL=C sort | xargs dpkg-shlibdeps -O) | sed -n 's/^shlibs:Depends=//p'
 }
 
 linux_control() {
-    local stage=$1 depends=$2
+    local stage=$1 package=$2 depends=$3
+    local description="packaging/debian/description"
+    [ "$package" = vantrel ] || description="packaging/debian/description-$package"
     {
-        echo "Package: vantrel"
+        echo "Package: $package"
+        echo "Source: vantrel"
         echo "Version: $version"
         echo "Architecture: amd64"
         echo "Maintainer: Vantrel developers <maintainers@users.noreply.c-seed-b7404669.example>"
         echo "Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)"
         echo "Depends: $depends"
-        echo "Recommends: shared-mime-info"
+        if [ "$package" = vantrel ]; then
+            echo "Recommends: shared-mime-info"
+        else
+            # Its MIME type is what makes "ACBM" files pictures to the desktop.
+            echo "Recommends: vantrel (= $version)"
+        fi
         echo "Section: graphics"
         echo "Priority: optional"
-        echo "Description: $(cat packaging/debian/description)"
+        echo "Description: $(cat "$description")"
     } > "$stage/DEBIAN/control"
 }
 
-# dist/vantrel_VERSION_amd64.deb. The MIME database, the gdk-pixbuf loaders
-# cache and the man page index follow the package through the file triggers
-# of shared-mime-info, libgdk-pixbuf-2.0-0 and man-db, on install and removal.
+# dist/PACKAGE_VERSION_amd64.deb for each package. The MIME database, the
+# gdk-pixbuf loaders cache and the man page index follow the package through
+# the file triggers of shared-mime-info, libgdk-pixbuf-2.0-0 and man-db, on
+# install and removal; Qt and glycin look in their folders each time.
 package_linux() {
-    step "Debian package"
-    local build="$root/build/package-linux" stage="$root/build/package-linux/debian/vantrel"
+    step "Debian packages"
+    local build="$root/build/package-linux"
     rm -rf "$build"
     (
         linux_build_flags
         cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
             -DVANTREL_TESTS=OFF >/dev/null
-        cmake --build "$build" -j "$jobs" --target vantrel vantrel_pixbuf
+        cmake --build "$build" -j "$jobs" --target vantrel vantrel_pixbuf vantrel-glycin-loader vantrel_qt5 vantrel_qt6
     )
-    linux_stage "$build" "$stage"
-    linux_control "$stage" "$(linux_depends "$build")"
-    linux_md5sums "$stage"
-    dpkg-deb --root-owner-group -Zxz --build "$stage" "$dist/vantrel_${version}_amd64.deb" >/dev/null
-    dpkg-deb --info "$dist/vantrel_${version}_amd64.deb" | sed -n 's/^ \(Depends\|Installed-Size\):/  \1:/p'
-    dpkg-deb --contents "$dist/vantrel_${version}_amd64.deb" | awk '{print "  " $6}'
+    local package stage deb
+    for package in "${linux_packages[@]}"; do
+        stage="$build/debian/$package"
+        linux_stage "$build" "$package" "$stage"
+        linux_control "$stage" "$package" "$(linux_depends "$build" "$package")"
+        linux_md5sums "$stage"
+        deb="$dist/${package}_${version}_amd64.deb"
+        dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
+        echo "  $deb"
+        dpkg-deb --info "$deb" | sed -n 's/^ \(Depends\|Recommends\|Installed-Size\):/    \1:/p'
+        dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ {print "    " $6}'
+    done
 }
 
 # ---- All of them --------------------------------------------------------------
 
-rm -rf "$dist"
-mkdir -p "$dist"
-package_windows
-package_linux
+# --linux: only the Debian packages, replacing those in dist/ and leaving the rest.
+if [ "${1:-}" = --linux ]; then
+    mkdir -p "$dist"
+    rm -f "$dist"/*.deb
+    package_linux
+else
+    rm -rf "$dist"
+    mkdir -p "$dist"
+    package_windows
+    package_linux
+fi
 (cd "$dist" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs -r sha256sum > SHA256SUMS)
 step "Packages in $dist"
 cat "$dist/SHA256SUMS"

@@ -12,6 +12,7 @@ packages=(
     netpbm imagemagick jq
     libgdk-pixbuf-2.0-dev pkgconf dpkg-dev lintian shared-mime-info
     python3-gi gir1.2-gdkpixbuf-2.0 gir1.2-gnomedesktop-3.0 bubblewrap
+    qtbase5-dev qt6-base-dev mmdebstrap
     libavcodec-dev libavformat-dev libavutil-dev
 )
 

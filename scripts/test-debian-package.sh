@@ -1,23 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks it with lintian, installs it with apt-get
-# as a user would, makes thumbnails through GNOME's own thumbnail factory and
-# loads pictures through GdkPixbuf (tests/package/desktop_test.py), then purges
-# it and checks that nothing of it is left. Needs root (or sudo) and the
-# packages of scripts/setup-debian.sh.
+# Builds the Debian packages (vantrel, vantrel-qt5, vantrel-qt6), checks them
+# with lintian, and then, on this Debian 12 machine and inside a Debian 13
+# root (tests/package/debian13-root.sh, kept between runs outside the
+# checkout), installs them with apt-get as a user would, reads pictures
+# through the desktop's own machinery, purges them and checks that nothing is
+# left (tests/package/install-test.sh): GNOME's thumbnail factory on Debian 12,
+# GdkPixbuf and the Qt 5 and Qt 6 plugins on both, glycin's sandbox on
+# Debian 13. Needs root (or sudo) and the packages of scripts/setup-debian.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-deb="dist/vantrel_24.5.11_amd64.deb"
+version=24.5.11
 build="$root/build/package-test"
-loaders_cache=/usr/lib/x86_64-linux-gnu/gdk-pixbuf-2.0/2.10.0/loaders.cache
-files=(
-    /usr/bin/vantrel
-    /usr/share/man/man1/vantrel.1.gz
-    /usr/share/thumbnailers/vantrel.thumbnailer
-    /usr/share/mime/packages/vantrel.xml
-    /usr/lib/x86_64-linux-gnu/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-vantrel.so
-    /usr/share/doc/vantrel/copyright
-)
+corpus="$root/../shared/corpus"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
@@ -28,45 +23,28 @@ step "Man page (groff warnings)"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z cli/vantrel.1 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "groff: $warnings"
 
-scripts/package.sh
+scripts/package.sh --linux
 
 step "lintian"
-tags=$(lintian --info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
-echo "${tags:-no errors, warnings or notes (lintian --info --pedantic)}"
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
-
-step "Test pictures (the generated set and the corpus)"
-rm -rf "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vantrel_fuzz_seeds >/dev/null
-"$build/fuzz/vantrel_fuzz_seeds" "$build/pictures"
-rm -f "$build"/pictures/layout-*
-# The real pictures beside the repository too, where the checkout has them.
-for picture in "$root"/../shared/corpus/*.iff "$root"/../shared/corpus/*.ilbm; do
-    [ -f "$picture" ] && cp "$picture" "$build/pictures/"
+for package in vantrel vantrel-qt5 vantrel-qt6; do
+    deb="dist/${package}_${version}_amd64.deb"
+    tags=$(lintian --info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+    echo "  $package: ${tags:-no errors, warnings or notes (lintian --info --pedantic)}"
+    lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings for $package"
 done
 
-purge() { DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -q vantrel >/dev/null 2>&1 || true; }
-trap purge EXIT
+step "Test pictures and the Qt probe programs"
+rm -rf "$build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vantrel_fuzz_seeds vantrel_qt5_probe vantrel_qt6_probe >/dev/null
+"$build/fuzz/vantrel_fuzz_seeds" "$build/pictures" >/dev/null
+rm -f "$build"/pictures/layout-*
 
-step "apt-get install ./$deb"
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "./$deb" | tail -n 3
-for f in "${files[@]}"; do [ -f "$f" ] || fail "not installed: $f"; done
-man -w vantrel >/dev/null || fail "man vantrel finds no page"
-grep -q libpixbufloader-vantrel.so "$loaders_cache" || fail "the loader is not in $loaders_cache"
-grep -qx image/x-acbm /usr/share/mime/types || fail "image/x-acbm is not in the MIME database"
+step "Debian 12 (this machine): GNOME's thumbnail factory, GdkPixbuf, Qt 5 and Qt 6"
+tests/package/install-test.sh "$build" "$corpus" --factory
 
-step "GNOME thumbnail factory, GdkPixbuf and MIME types"
-/usr/bin/python3 tests/package/desktop_test.py installed "$build/pictures" "$build/work"
-
-step "apt-get purge vantrel"
-trap - EXIT
-DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -q vantrel | tail -n 3
-! dpkg-query -W vantrel >/dev/null 2>&1 || fail "dpkg still knows vantrel"
-for f in "${files[@]}" /usr/share/doc/vantrel; do [ ! -e "$f" ] || fail "left behind: $f"; done
-! man -w vantrel >/dev/null 2>&1 || fail "man still finds vantrel"
-! grep -q vantrel "$loaders_cache" || fail "the loader is still in $loaders_cache"
-! grep -qx image/x-acbm /usr/share/mime/types || fail "image/x-acbm is still in the MIME database"
-/usr/bin/python3 tests/package/desktop_test.py removed "$build/pictures" "$build/work-removed"
+step "Debian 13 root: glycin's sandbox, GdkPixbuf, Qt 5 and Qt 6"
+$sudo tests/package/debian13-root.sh run "$root" "$corpus" -- \
+    /src/tests/package/install-test.sh /src/build/package-test /corpus --glycin
 
 step "Debian package tests passed"

@@ -1,16 +1,21 @@
 #!/usr/bin/python3
-"""The installed package through the desktop's own machinery.
+"""The installed packages through the desktop's own machinery.
 
-  desktop_test.py installed PICTURES WORK   thumbnails through GNOME's thumbnail
-                                            factory (the thumbnailer sandboxed as
-                                            Nautilus runs it), GdkPixbuf loading
-                                            and MIME types, each held to vantrel
-  desktop_test.py removed PICTURES          what a removed package leaves: the
-                                            MIME type and the loader are gone
+  desktop_test.py installed WORK FOLDER... [--factory] [--glycin] [--qt PROBE...]
+      MIME types and GdkPixbuf loading, each held to vantrel; with --factory
+      thumbnails through GNOME's thumbnail factory (the thumbnailer sandboxed
+      as Nautilus runs it); with --glycin every picture through glycin's own
+      bubblewrap sandbox and Vantrel's glycin loader, as GNOME's Image Viewer
+      loads it; with --qt each probe program reads every picture through the
+      Qt plugins installed where Qt looks
+  desktop_test.py removed WORK FOLDER... [--qt PROBE...]
+      what removed packages leave: the MIME type and the loaders are gone
 
 Runs under Debian's /usr/bin/python3, whose python3-gi drives GNOME's
-libraries. PICTURES holds the generated "*.iff" pictures and the corpus files.
+libraries. The FOLDERs hold the generated "*.iff" pictures and the corpus
+files, which are read where they are.
 """
+import argparse
 import os
 import shutil
 import subprocess
@@ -19,8 +24,7 @@ import sys
 import gi
 
 gi.require_version("GdkPixbuf", "2.0")
-gi.require_version("GnomeDesktop", "3.0")
-from gi.repository import GdkPixbuf, Gio, GLib, GnomeDesktop  # noqa: E402
+from gi.repository import GdkPixbuf, Gio, GLib  # noqa: E402
 
 # One picture of each form type with and without transparency, and larger
 # ones that the thumbnail shrinks.
@@ -62,8 +66,18 @@ def vantrel(*args):
     return subprocess.run(["vantrel", *args], capture_output=True, text=True)
 
 
-def pictures(folder):
-    return sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.endswith((".iff", ".ilbm")))
+def pictures(folders):
+    return sorted((os.path.join(folder, n) for folder in folders for n in os.listdir(folder)
+                   if n.endswith((".iff", ".ilbm"))), key=os.path.basename)
+
+
+def converted(work, path):
+    """What vantrel convert writes for the picture, made once per run."""
+    png = os.path.join(work, os.path.basename(path).rsplit(".", 1)[0] + "-convert.png")
+    if not os.path.exists(png):
+        run = vantrel("convert", path, "-o", png)
+        check(run.returncode == 0, f"vantrel convert {path}: {run.stderr.strip()}")
+    return png
 
 
 def factory_thumbnail(factory, path):
@@ -78,11 +92,13 @@ def factory_thumbnail(factory, path):
         return mime, None
 
 
-def test_factory(folder, work):
+def test_factory(folders, work):
+    gi.require_version("GnomeDesktop", "3.0")
+    from gi.repository import GnomeDesktop
     factory = GnomeDesktop.DesktopThumbnailFactory.new(GnomeDesktop.DesktopThumbnailSize.LARGE)
     made = 0
     for name in FACTORY_PICTURES:
-        source = next(p for p in pictures(folder) if os.path.basename(p).rsplit(".", 1)[0] == name)
+        source = next(p for p in pictures(folders) if os.path.basename(p).rsplit(".", 1)[0] == name)
         reference = os.path.join(work, name + "-reference.png")
         run = vantrel("thumbnail", "-s", "256", source, reference)
         check(run.returncode == 0, f"vantrel thumbnail {name}: {run.stderr.strip()}")
@@ -99,7 +115,7 @@ def test_factory(folder, work):
     print(f"GNOME thumbnail factory: {made} thumbnails, each equal to vantrel thumbnail's")
 
     damaged = os.path.join(work, "damaged.iff")
-    with open(os.path.join(folder, "ilbm-mask-plane.iff"), "rb") as f:
+    with open(find(folders, "ilbm-mask-plane.iff"), "rb") as f:
         data = f.read()
     with open(damaged, "wb") as f:
         f.write(data[:40])
@@ -110,13 +126,15 @@ def test_factory(folder, work):
     check(not os.path.exists(os.path.join(work, "damaged.png")), "a failed thumbnail left a file")
 
 
-def test_pixbuf(folder, work):
+def find(folders, name):
+    return next(os.path.join(f, name) for f in folders if os.path.exists(os.path.join(f, name)))
+
+
+def test_pixbuf(folders, work):
     loaded = 0
-    for path in pictures(folder):
+    for path in pictures(folders):
         name = os.path.basename(path).rsplit(".", 1)[0]
-        png = os.path.join(work, name + "-convert.png")
-        run = vantrel("convert", path, "-o", png)
-        check(run.returncode == 0, f"vantrel convert {name}: {run.stderr.strip()}")
+        png = converted(work, path)
         bare = os.path.join(work, name + "-bare")
         shutil.copyfile(path, bare)
         expected = rgba(GdkPixbuf.Pixbuf.new_from_file(png))
@@ -137,7 +155,7 @@ def test_pixbuf(folder, work):
     print(f"GdkPixbuf: {loaded} pictures loaded by name, and each again through a PixbufLoader in pieces, "
           "equal to vantrel convert's")
 
-    for label, data, says in [("truncated", open(os.path.join(folder, "acbm-ham8.iff"), "rb").read()[:30],
+    for label, data, says in [("truncated", open(find(folders, "acbm-ham8.iff"), "rb").read()[:30],
                                "BMHD"),
                               ("empty colour map", b"FORM\0\0\0\x0cPBM CMAP\0\0\0\0", "no entries")]:
         path = os.path.join(work, "broken.iff")
@@ -149,36 +167,119 @@ def test_pixbuf(folder, work):
         except GLib.Error as error:
             check(says in error.message, f"{label}: GdkPixbuf error '{error.message}' does not say '{says}'")
 
+    # The loader states the package's licence as its copyright file does.
+    fmt = next(f for f in GdkPixbuf.Pixbuf.get_formats() if f.get_name() == "amiga-iff")
+    with open("/usr/share/doc/vantrel/copyright") as f:
+        licence = next(line.split(":", 1)[1].strip() for line in f if line.startswith("License:"))
+    check(fmt.get_license() == licence, f"the loader's licence '{fmt.get_license()}' is not '{licence}'")
 
-def test_mime(folder, work):
+
+def test_mime(folders, work):
     acbm = os.path.join(work, "acbm-picture")
     ilbm = os.path.join(work, "ilbm-picture")
-    shutil.copyfile(os.path.join(folder, "acbm-rgb24.iff"), acbm)
-    shutil.copyfile(os.path.join(folder, "ilbm-grey8.iff"), ilbm)
+    shutil.copyfile(find(folders, "acbm-rgb24.iff"), acbm)
+    shutil.copyfile(find(folders, "ilbm-grey8.iff"), ilbm)
     check(content_type(acbm) == "image/x-acbm", f"ACBM file without extension is {content_type(acbm)}")
     check(Gio.content_type_is_a("image/x-acbm", "application/x-iff"), "image/x-acbm is no application/x-iff")
     check(Gio.content_type_guess("picture.acbm", None)[0] == "image/x-acbm", "*.acbm is not image/x-acbm")
     check(content_type(ilbm) == "image/x-ilbm", f"ILBM file without extension is {content_type(ilbm)}")
 
 
-def test_removed(folder, work):
+def glycin_rgba(frame):
+    """A glycin frame as straight RGBA rows without padding."""
+    fmt = int(frame.get_memory_format())
+    check(fmt in (5, 7), f"glycin frame in memory format {fmt}, not RGBA or RGB")
+    data, stride = frame.get_buf_bytes().get_data(), frame.get_stride()
+    width, height = frame.get_width(), frame.get_height()
+    rows = []
+    for y in range(height):
+        row = data[y * stride:y * stride + width * (4 if fmt == 5 else 3)]
+        rows.append(row if fmt == 5 else b"".join(row[x:x + 3] + b"\xff" for x in range(0, len(row), 3)))
+    return width, height, b"".join(rows)
+
+
+def glycin_load(path):
+    gi.require_version("Gly", "1")
+    from gi.repository import Gly
+    loader = Gly.Loader.new(Gio.File.new_for_path(path))
+    # The real sandbox: bubblewrap and glycin's seccomp filter, as Loupe runs it.
+    loader.set_sandbox_selector(Gly.SandboxSelector.BWRAP)
+    image = loader.load()
+    return image, image.next_frame()
+
+
+def test_glycin(folders, work):
+    loaded = 0
+    for path in pictures(folders):
+        name = os.path.basename(path)
+        try:
+            image, frame = glycin_load(path)
+        except GLib.Error as error:
+            check(False, f"glycin could not load {name}: {error.message}")
+            continue
+        expected = rgba(GdkPixbuf.Pixbuf.new_from_file(converted(work, path)))
+        check(glycin_rgba(frame) == expected, f"glycin's {name} differs from vantrel convert's")
+        check(image.get_mime_type() in ("image/x-ilbm", "image/x-acbm"), f"{name}: glycin saw {image.get_mime_type()}")
+        loaded += 1
+    print(f"glycin (bubblewrap sandbox): {loaded} pictures through Vantrel's loader, equal to vantrel convert's")
+
+    damaged = os.path.join(work, "glycin-damaged.iff")
+    with open(find(folders, "acbm-ham8.iff"), "rb") as f:
+        data = f.read()
+    with open(damaged, "wb") as f:
+        f.write(data[:30])
+    try:
+        glycin_load(damaged)
+        check(False, "glycin loaded a damaged file")
+    except GLib.Error as error:
+        check("BMHD" in error.message, f"glycin's error for a damaged file does not say what is wrong: {error.message}")
+
+
+def test_qt(probes, folders, work):
+    paths = pictures(folders)
+    for path in paths:
+        converted(work, path)
+    for probe in probes:
+        run = subprocess.run([probe, work, *paths], capture_output=True, text=True,
+                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        print(run.stdout.strip())
+        check(run.returncode == 0, f"{os.path.basename(probe)}: {run.stderr.strip()}")
+
+
+def test_removed(folders, work, probes):
     acbm = os.path.join(work, "acbm-picture")
-    shutil.copyfile(os.path.join(folder, "acbm-rgb24.iff"), acbm)
+    shutil.copyfile(find(folders, "acbm-rgb24.iff"), acbm)
     check(content_type(acbm) == "application/x-iff", f"after removal an ACBM file is {content_type(acbm)}")
     names = [f.get_name() for f in GdkPixbuf.Pixbuf.get_formats()]
     check("amiga-iff" not in names, "the loader is still in gdk-pixbuf's formats")
+    for probe in probes:
+        run = subprocess.run([probe, "--absent", find(folders, "ilbm-grey8.iff")], capture_output=True, text=True,
+                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        print(run.stdout.strip())
+        check(run.returncode == 0, f"{os.path.basename(probe)}: a Qt plugin still reads the pictures")
 
 
 def main():
-    mode, folder = sys.argv[1], sys.argv[2]
-    work = sys.argv[3] if len(sys.argv) > 3 else folder
-    os.makedirs(work, exist_ok=True)
-    if mode == "installed":
-        test_mime(folder, work)
-        test_pixbuf(folder, work)
-        test_factory(folder, work)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("mode", choices=["installed", "removed"])
+    parser.add_argument("work")
+    parser.add_argument("folders", nargs="+")
+    parser.add_argument("--factory", action="store_true")
+    parser.add_argument("--glycin", action="store_true")
+    parser.add_argument("--qt", nargs="*", default=[])
+    args = parser.parse_args()
+    folders = [f for f in args.folders if os.path.isdir(f)]
+    os.makedirs(args.work, exist_ok=True)
+    if args.mode == "installed":
+        test_mime(folders, args.work)
+        test_pixbuf(folders, args.work)
+        if args.factory:
+            test_factory(folders, args.work)
+        if args.glycin:
+            test_glycin(folders, args.work)
+        test_qt(args.qt, folders, args.work)
     else:
-        test_removed(folder, work)
+        test_removed(folders, args.work, args.qt)
     if failures:
         print(f"{len(failures)} failures")
         return 1
