@@ -78,7 +78,8 @@ bool PeerConnection::fill(std::string& error) {
 
 bool PeerConnection::readLine(std::string& line, std::string& error) {
     for (;;) {
-        const auto end = std::search(buffer_.begin(), buffer_.end(), "\r\n", "\r\n" + 2);
+        static const char lineEnd[] = "\r\n";
+        const auto end = std::search(buffer_.begin(), buffer_.end(), lineEnd, lineEnd + 2);
         if (end != buffer_.end()) {
             line.assign(buffer_.begin(), end);
             buffer_.erase(buffer_.begin(), end + 2);

@@ -110,7 +110,9 @@ LoaderAnswer GlycinSide::load(const Bytes& file, bool throughSocket) {
     g_object_unref(sent);
     if (feeder.joinable()) feeder.join();
     if (info == nullptr) {
-        answer.errorName = g_dbus_error_get_remote_error(error) != nullptr ? g_dbus_error_get_remote_error(error) : "";
+        gchar* remote = g_dbus_error_get_remote_error(error);
+        answer.errorName = remote != nullptr ? remote : "";
+        g_free(remote);
         g_dbus_error_strip_remote_error(error);
         answer.message = takeError(error);
         return answer;
