@@ -20,7 +20,7 @@ cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/native -j "$jobs"
 ctest --test-dir build/native --output-on-failure -j "$jobs"
 
-step "Debian package: lintian, apt-get install, GNOME's thumbnail factory, GdkPixbuf, purge"
+step "Debian packages: lintian; on Debian 12 and in a Debian 13 root apt-get install, GNOME's thumbnail factory (12), glycin (13), GdkPixbuf, Qt 5 and Qt 6, purge"
 scripts/test-debian-package.sh
 
 step "Sanitizer build and tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
