@@ -54,7 +54,7 @@ bool IffHandler::canRead(QIODevice* device) { return device != nullptr && isPict
 bool IffHandler::canRead() const {
     if (state_ == State::Unread && !canRead(device())) return false;
     if (state_ == State::Failed) return false;
-    const_cast<IffHandler*>(this)->setFormat("iff");
+    setFormat("iff");  // QImageIOHandler has a const overload for this
     return true;
 }
 
