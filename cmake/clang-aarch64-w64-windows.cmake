@@ -2,7 +2,9 @@
 # and lld. Debian has no C or C++ runtime for this target: the DLL needs none,
 # and vantrel-setup.exe brings the little it uses (setup/arm64/). Import
 # libraries are made at build time from the .def files beside their users.
-# Nothing built here can run on this machine, so the tests are left out.
+# The test suites need a C++ runtime, so only the table check and the C
+# render check are built; scripts/test-windows-arm64.sh runs the programs
+# under emulation.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
