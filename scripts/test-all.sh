@@ -3,8 +3,9 @@
 # Debian package through the desktop's own machinery, the same suites under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the portable library's
 # suites cross-built for AArch64 under qemu, the Windows DLL under Wine (and
-# the ARM64 build's checks), the packages, and a bounded fuzzing run. Builds
-# from scratch in build/.
+# the ARM64 build's checks), the ARM64 DLL and setup tool under arm64 Wine
+# (emulated), the packages, and a bounded fuzzing run. Builds from scratch in
+# build/; the arm64 root is kept in ~/.cache/vantrel.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -34,6 +35,11 @@ scripts/test-aarch64.sh
 if [ -x scripts/test-windows.sh ]; then
     step "Windows DLL under Wine"
     scripts/test-windows.sh
+fi
+
+if [ -x scripts/test-windows-arm64.sh ]; then
+    step "ARM64 Windows DLL and setup under arm64 Wine, emulated"
+    scripts/test-windows-arm64.sh
 fi
 
 if [ -x scripts/test-packages.sh ]; then

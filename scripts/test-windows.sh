@@ -42,9 +42,10 @@ wine cmd /c exit >/dev/null 2>&1 || true
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
 
 # ARM64: the same targets through the clang and lld toolchain in their own
-# build folder. Nothing built for ARM64 runs here: its ctest checks the DLL's
-# header and tables from this machine, and the x64 test program reads the ARM64
-# DLL's version block under Wine (the file is only read, never loaded as code).
+# build folder. Its ctest checks the DLL's header and tables from this
+# machine, and the x64 test program reads the ARM64 DLL's version block under
+# Wine (the file is only read, never loaded as code); the ARM64 programs run
+# under emulation in scripts/test-windows-arm64.sh.
 arm64=${VANTREL_WINDOWS_ARM64_BUILD_DIR:-build/windows-arm64}
 mkdir -p "$arm64"
 arm64=$(cd "$arm64" && pwd)
