@@ -37,9 +37,11 @@ done
 # for Windows' ARM64 conventions (Wine 8's are Linux libraries behind stubs),
 # and it loads Vantrel.dll away from its preferred base, above 4 GiB, as
 # Windows' address randomisation does (Wine 8 loads it at its base, so a
-# broken relocation would pass). That costs little, measured on 2 cores:
-# making the root takes about 25 s against 10 s and 790 MB against 430 MB,
-# setting up the prefix 60 s against 50 s, a run 31 s against 27 s.
+# broken relocation would pass). That costs only the first run, measured on
+# 2 shared cores: making the root takes 30 to 35 s against 10 to 16 s (790 MB
+# against 430 MB), setting up the prefix 1.5 to 2 minutes against 45 to 50 s;
+# later runs took 20 to 90 s with either, as the machine's load went.
+# VANTREL_ARM64_SUITE=bookworm takes Wine 8.
 suite=${VANTREL_ARM64_SUITE:-trixie}
 mirror=${VANTREL_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 packages=(wine wine64 libwine dash coreutils)
@@ -80,8 +82,8 @@ emulated() {
 # The root from the arm64 packages of Wine and everything they depend on,
 # unpacked with dpkg-deb: apt resolves and downloads them into a private
 # state folder, as for an empty system, and no maintainer script runs (Wine
-# needs none). About 25 s, where debootstrap --foreign and its second stage
-# under emulation take over 10 minutes.
+# needs none). About 30 s, where debootstrap --foreign took 6 minutes (47 s,
+# then 310 s for its second stage under emulation) and 1.1 GB.
 make_root() {
     local into=$1 apt=$1.apt
     rm -rf "$into" "$apt"
@@ -107,7 +109,7 @@ make_root() {
     rm -rf "$apt"
 }
 
-# A prefix initialised by wineboot under emulation: 1 to 2.5 minutes.
+# A prefix initialised by wineboot under emulation: 1 to 2 minutes.
 make_prefix() {
     local prefix=$1
     rm -rf "$prefix"
