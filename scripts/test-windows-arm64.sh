@@ -242,6 +242,7 @@ run refused $wine x64-dll-arm64-setup/vantrel-setup.exe install
 run refused-reg $wine reg query "$clsid"
 run refused-uninstall $wine arm64/vantrel-setup.exe uninstall
 run install $wine arm64/vantrel-setup.exe install
+run installed-reg $wine reg query "$clsid"
 [ "$4" = no ] || run check $wine arm64/vantrel-setup.exe check
 run render $wine "$2" "$3"
 run uninstall $wine arm64/vantrel-setup.exe uninstall
@@ -286,6 +287,7 @@ expect_text refused err "is built for x64, but this system is ARM64"
 expect_status refused-reg 1
 expect_status refused-uninstall 0
 expect_text refused-uninstall out "nothing to uninstall"
+expect_status installed-reg 0
 expect_status uninstalled-reg 1
 
 if ! cmp -s "$work/x64-render.out" "$work/render.out"; then
