@@ -48,7 +48,7 @@ package_windows() {
         "On Windows on ARM use Vantrel-$version-windows-arm64.zip instead."
     windows_zip arm64 clang-aarch64-w64-windows.cmake \
         "Windows on ARM (ARM64), where Explorer is an ARM64 program." \
-        "Its Vantrel.dll serves ARM64 programs only: x64 programs running emulated on\r\nARM64 cannot load it. On x64 Windows use Vantrel-$version-windows-x64.zip instead.\r\nThis build is made and checked on Linux; its makers cannot run ARM64 Windows code."
+        "Its Vantrel.dll serves ARM64 programs only: x64 programs running emulated on\r\nARM64 cannot load it. On x64 Windows use Vantrel-$version-windows-x64.zip instead.\r\nThis build is made on Linux and checked there under arm64 Wine, emulated;\r\nit has not been run on ARM64 Windows itself."
 }
 
 # ---- Linux packages ----------------------------------------------------------

@@ -288,6 +288,7 @@ expect_status refused-reg 1
 expect_status refused-uninstall 0
 expect_text refused-uninstall out "nothing to uninstall"
 expect_status installed-reg 0
+[ "$offers_check" = no ] || expect_text check out "built for ARM64 like this system"
 expect_status uninstalled-reg 1
 
 if ! cmp -s "$work/x64-render.out" "$work/render.out"; then
