@@ -6,7 +6,8 @@
 # installs the ARM64 one, runs `check` when it has that command, and
 # uninstalls; in between, the ARM64 render check (tests/windows/render-check)
 # renders every generated picture, the corpus and a sample of the damage
-# cases through the registered class. The x64 render check does the same
+# cases through the registered class, by path and, where the DLL offers it,
+# as a stream. The x64 render check does the same
 # under this machine's Wine with the x64 DLL, and the two outputs must be
 # identical; the x64 DLL's pixels are held to the library's by the suites of
 # scripts/test-windows.sh.
@@ -39,8 +40,8 @@ done
 # Windows' address randomisation does (Wine 8 loads it at its base, so a
 # broken relocation would pass). That costs only the first run, measured on
 # 2 shared cores: making the root takes 30 to 35 s against 10 to 16 s (790 MB
-# against 430 MB), setting up the prefix 1.5 to 2 minutes against 45 to 50 s;
-# later runs took 20 to 90 s with either, as the machine's load went.
+# against 430 MB), setting up the prefix 40 s to 2 minutes against 45 to
+# 50 s; later runs took 20 to 90 s with either, as the machine's load went.
 # VANTREL_ARM64_SUITE=bookworm takes Wine 8.
 suite=${VANTREL_ARM64_SUITE:-trixie}
 mirror=${VANTREL_DEBIAN_MIRROR:-http://deb.debian.org/debian}
@@ -109,7 +110,7 @@ make_root() {
     rm -rf "$apt"
 }
 
-# A prefix initialised by wineboot under emulation: 1 to 2 minutes.
+# A prefix initialised by wineboot under emulation: 40 s to 2 minutes.
 make_prefix() {
     local prefix=$1
     rm -rf "$prefix"
