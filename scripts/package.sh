@@ -19,7 +19,7 @@ step() { printf '\n==== %s\n' "$*"; }
 # ---- Windows packages -------------------------------------------------------
 
 # One zip per processor: Vantrel-VERSION-windows-ARCH/ with Vantrel.dll,
-# vantrel-setup.exe and README.txt (CRLF line ends), built with the toolchain
+# VantrelCodec.dll, vantrel-setup.exe and README.txt (CRLF line ends), built with the toolchain
 # file in a build folder of its own, made anew each time.
 windows_zip() {
     local arch=$1 toolchain=$2 machine_text=$3 other_text=$4
@@ -30,9 +30,9 @@ windows_zip() {
     rm -rf "$build" "$stage"
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" >/dev/null
-    cmake --build "$build" -j "$jobs" --target vantrel_dll vantrel-setup
+    cmake --build "$build" -j "$jobs" --target vantrel_dll vantrel_codec_dll vantrel-setup
     mkdir -p "$stage/$name"
-    cp "$build/module/Vantrel.dll" "$build/setup/vantrel-setup.exe" "$stage/$name/"
+    cp "$build/module/Vantrel.dll" "$build/codec/VantrelCodec.dll" "$build/setup/vantrel-setup.exe" "$stage/$name/"
     sed -e "s|@VERSION@|$version|g" -e "s|@ARCH@|$arch|g" \
         -e "s|@MACHINE_TEXT@|$machine_text|" -e "s|@OTHER_TEXT@|$other_text|" \
         -e 's/$/\r/' packaging/windows/README.txt >"$stage/$name/README.txt"
@@ -48,7 +48,7 @@ package_windows() {
         "On Windows on ARM use Vantrel-$version-windows-arm64.zip instead."
     windows_zip arm64 clang-aarch64-w64-windows.cmake \
         "Windows on ARM (ARM64), where Explorer is an ARM64 program." \
-        "Its Vantrel.dll serves ARM64 programs only: x64 programs running emulated on\r\nARM64 cannot load it. On x64 Windows use Vantrel-$version-windows-x64.zip instead.\r\nThis build is made on Linux and checked there under arm64 Wine, emulated;\r\nit has not been run on ARM64 Windows itself."
+        "Its DLLs serve ARM64 programs only: x64 programs running emulated on\r\nARM64 cannot load them. On x64 Windows use Vantrel-$version-windows-x64.zip instead.\r\nThis build is made on Linux and checked there under arm64 Wine, emulated;\r\nit has not been run on ARM64 Windows itself."
 }
 
 # ---- Linux packages ----------------------------------------------------------

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Windows packages that scripts/package.sh wrote into DIST: each
-# zip unpacks to its one folder holding exactly Vantrel.dll, vantrel-setup.exe
-# and README.txt; README.txt has CRLF line ends; each program is built for the
+# zip unpacks to its one folder holding exactly Vantrel.dll, VantrelCodec.dll,
+# vantrel-setup.exe and README.txt; README.txt has CRLF line ends; each program is built for the
 # zip's processor; each DLL passes the table test; SHA256SUMS matches.
 #   tests/package/check-packages.sh [DIST]   (default dist/)
 set -euo pipefail
@@ -32,10 +32,10 @@ check_zip() {
     unzip -q "$zip" -d "$work/$arch" || { fail "$zip does not unzip"; return; }
     local listed expected
     listed=$(cd "$work/$arch" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
-    expected="./$name ./$name/README.txt ./$name/Vantrel.dll ./$name/vantrel-setup.exe "
+    expected="./$name ./$name/README.txt ./$name/Vantrel.dll ./$name/VantrelCodec.dll ./$name/vantrel-setup.exe "
     [ "$listed" = "$expected" ] || fail "$zip holds [$listed], expected [$expected]"
     local folder="$work/$arch/$name"
-    for program in Vantrel.dll vantrel-setup.exe; do
+    for program in Vantrel.dll VantrelCodec.dll vantrel-setup.exe; do
         [ -f "$folder/$program" ] || continue
         local got
         got=$(pe_machine "$folder/$program")
@@ -46,13 +46,18 @@ check_zip() {
         [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "$name/README.txt has lines without CRLF"
         [ "$(tail -c1 "$readme" | od -An -c | tr -d ' ')" = '\n' ] || fail "$name/README.txt lacks a final line end"
         for topic in "install --user" "uninstall" "Settings > Apps" "vantrel-setup.exe check" "--in-process" \
-            "restart Explorer" "thumbcache_"; do
+            "restart Explorer" "thumbcache_" "VantrelCodec.dll" "Photos"; do
             grep -qF -- "$topic" "$readme" || fail "$name/README.txt does not mention '$topic'"
         done
     fi
-    cmake -DDUMPER="$(command -v llvm-readobj || command -v llvm-readobj-14)" -DDLL="$folder/Vantrel.dll" \
-        -DMACHINE="$readobj_machine" -P "$root/tests/windows/CheckDllTables.cmake" >/dev/null ||
-        fail "$name/Vantrel.dll fails the table test"
+    local dll module
+    for dll in Vantrel.dll:handler VantrelCodec.dll:codec; do
+        module=${dll#*:}
+        dll=${dll%:*}
+        cmake -DDUMPER="$(command -v llvm-readobj || command -v llvm-readobj-14)" -DDLL="$folder/$dll" \
+            -DMACHINE="$readobj_machine" -DMODULE="$module" -P "$root/tests/windows/CheckDllTables.cmake" \
+            >/dev/null || fail "$name/$dll fails the table test"
+    done
     echo "checked $name.zip"
 }
 

@@ -1,9 +1,12 @@
-# Checks the header, export and import tables of Vantrel.dll: the machine it
-# is built for, exactly the two COM server exports, and nothing imported beyond
-# the kernel and GDI calls the module makes (no C or C++ runtime). Reads
-# binutils' "objdump -p" or LLVM's "llvm-readobj" output, whichever is given.
-#   cmake -DDUMPER=<objdump|llvm-readobj> -DDLL=<Vantrel.dll> -DMACHINE=<x64|ARM64>
-#         -P CheckDllTables.cmake
+# Checks the header, export and import tables of one of the project's DLLs: the
+# machine it is built for, exactly the two COM server exports, and nothing
+# imported beyond the calls that DLL makes (no C or C++ runtime). MODULE names
+# the DLL's list: "handler" for Vantrel.dll (kernel and GDI calls), "codec" for
+# VantrelCodec.dll (kernel heap calls and COM's). Import library names are
+# compared in capitals, as the linkers spell them differently. Reads binutils'
+# "objdump -p" or LLVM's "llvm-readobj" output, whichever is given.
+#   cmake -DDUMPER=<objdump|llvm-readobj> -DDLL=<file.dll> -DMACHINE=<x64|ARM64>
+#         -DMODULE=<handler|codec> -P CheckDllTables.cmake
 cmake_minimum_required(VERSION 3.20)
 get_filename_component(dumper_name "${DUMPER}" NAME)
 if(dumper_name MATCHES "readobj")
@@ -31,10 +34,10 @@ foreach(line IN LISTS lines)
         string(TOUPPER "${CMAKE_MATCH_1}" machine)
     # Imports: objdump's "DLL Name: X" or readobj's "Import {" then "Name: X".
     elseif(line MATCHES "DLL Name: (.+)$")
-        set(section "${CMAKE_MATCH_1}")
+        string(TOUPPER "${CMAKE_MATCH_1}" section)
         list(APPEND imports "${section}:")
     elseif(section STREQUAL "import" AND line MATCHES "^  Name: (.+)$")
-        set(section "${CMAKE_MATCH_1}")
+        string(TOUPPER "${CMAKE_MATCH_1}" section)
         list(APPEND imports "${section}:")
     elseif(line MATCHES "^Import {")
         set(section "import")
@@ -63,10 +66,17 @@ set(machines_x64 8664)
 set(machines_ARM64 AA64)
 set(expected_machine "${machines_${MACHINE}}")
 set(expected_exports DllCanUnloadNow DllGetClassObject)
-set(expected_imports
-    GDI32.dll: CreateDIBSection
-    KERNEL32.dll: CloseHandle CreateFileMappingW CreateFileW DisableThreadLibraryCalls GetFileSizeEx
+set(imports_handler
+    GDI32.DLL: CreateDIBSection
+    KERNEL32.DLL: CloseHandle CreateFileMappingW CreateFileW DisableThreadLibraryCalls GetFileSizeEx
     GetProcessHeap HeapAlloc HeapFree HeapReAlloc MapViewOfFile UnmapViewOfFile)
+set(imports_codec
+    KERNEL32.DLL: DisableThreadLibraryCalls GetProcessHeap HeapAlloc HeapFree HeapReAlloc
+    OLE32.DLL: CoCreateInstance CoTaskMemAlloc)
+if(NOT DEFINED imports_${MODULE})
+    message(FATAL_ERROR "MODULE must be handler or codec, not '${MODULE}'")
+endif()
+set(expected_imports ${imports_${MODULE}})
 
 # Import directories in name order, whichever order the linker wrote them in.
 set(groups "")
