@@ -1,4 +1,6 @@
 #include "Check.h"
+#include "CheckFindings.h"
+#include "CodecCheck.h"
 
 #include <objbase.h>
 
@@ -11,44 +13,17 @@
 #include "SelfTest.h"
 
 namespace vantrel::setup {
-namespace {
-
-// Prints findings as they come and keeps the first problem.
-class Findings {
-public:
-    explicit Findings(bool currentUser) : user_(currentUser) {}
-
-    void note(const std::wstring& line) { printLine(line); }
-    void problem(const std::wstring& what, const std::wstring& fix) {
-        printLine(L"problem: " + what);
-        if (firstProblem_.empty()) {
-            firstProblem_ = what;
-            firstFix_ = fix;
-        }
-    }
-    std::wstring installCommand() const {
-        return user_ ? L"'vantrel-setup install --user'" : L"'vantrel-setup install' as administrator";
-    }
-    int finish() const {
-        if (firstProblem_.empty()) {
-            printLine(L"all is well: Explorer should show thumbnails of Amiga pictures; where it still shows old "
-                      L"ones, clear the thumbnail cache (Disk Cleanup, Thumbnails)");
-            return 0;
-        }
-        printError(L"vantrel-setup: " + firstProblem_);
-        printError(L"vantrel-setup: to fix it: " + firstFix_);
-        return 1;
-    }
-
-private:
-    bool user_;
-    std::wstring firstProblem_;
-    std::wstring firstFix_;
-};
 
 std::wstring scopeText(const RegistryScope& scope) {
     return scope.root == HKEY_CURRENT_USER ? L"for the current user (HKEY_CURRENT_USER)"
                                            : L"for every user (HKEY_LOCAL_MACHINE)";
+}
+
+std::wstring hresultText(HRESULT status) {
+    const wchar_t* digits = L"0123456789ABCDEF";
+    std::wstring code = L"0x00000000";
+    for (unsigned i = 0; i < 8; ++i) code[9 - i] = digits[(static_cast<unsigned long>(status) >> (4 * i)) & 0xF];
+    return code;
 }
 
 void checkDll(const ClassEntry& entry, const RegistryScope& scope, Findings& findings) {
@@ -74,6 +49,8 @@ void checkDll(const ClassEntry& entry, const RegistryScope& scope, Findings& fin
     }
     findings.note(L"  " + entry.dllPath + L": present, built for " + machineName(machine) + L" like this system");
 }
+
+namespace {
 
 // Both scopes' class keys; the entry that counts for this user comes back
 // (the per-user one where there is one).
@@ -128,13 +105,6 @@ void checkExtensions(Findings& findings) {
     if (!bound.empty()) findings.note(L"extensions bound to Vantrel: " + bound);
 }
 
-std::wstring hresultText(HRESULT status) {
-    const wchar_t* digits = L"0123456789ABCDEF";
-    std::wstring code = L"0x00000000";
-    for (unsigned i = 0; i < 8; ++i) code[9 - i] = digits[(static_cast<unsigned long>(status) >> (4 * i)) & 0xF];
-    return code;
-}
-
 std::wstring sizeText(const SelfTestResult& result) {
     return decimal(static_cast<unsigned long>(result.width)) + L" x " +
            decimal(static_cast<unsigned long>(result.height));
@@ -177,6 +147,7 @@ int runCheck(bool currentUser) {
     if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         checkDrawing(Handover::Stream, findings);
         checkDrawing(Handover::File, findings);
+        checkCodec(findings);
         CoUninitialize();
     } else {
         findings.problem(L"COM cannot be started in this program", L"run the check again from a new command prompt");

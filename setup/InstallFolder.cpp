@@ -28,12 +28,14 @@ InstallFolder programFolder() {
     install.setupExe = programPath();
     install.folder = install.setupExe.substr(0, install.setupExe.find_last_of(L"\\/"));
     install.dll = install.folder + L"\\Vantrel.dll";
+    install.codecDll = install.folder + L"\\VantrelCodec.dll";
     return install;
 }
 
 DWORD installedKilobytes(const InstallFolder& install) {
     const ULONGLONG bytes =
-        fileBytes(install.dll) + fileBytes(install.setupExe) + fileBytes(install.folder + L"\\README.txt");
+        fileBytes(install.dll) + fileBytes(install.codecDll) + fileBytes(install.setupExe) +
+        fileBytes(install.folder + L"\\README.txt");
     return static_cast<DWORD>((bytes + 1023) / 1024);
 }
 

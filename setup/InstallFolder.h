@@ -12,6 +12,7 @@ struct InstallFolder {
     std::wstring folder;    // full path, no trailing backslash
     std::wstring setupExe;  // this program
     std::wstring dll;       // Vantrel.dll beside it
+    std::wstring codecDll;  // VantrelCodec.dll beside it
 };
 
 InstallFolder programFolder();

@@ -1,12 +1,12 @@
 #include "Registration.h"
 
 #include "Console.h"
+#include "RegistryEdits.h"
 #include "RegistryKey.h"
 #include "com/Guids.h"
 
 #include <shlobj.h>
 
-#include <initializer_list>
 
 namespace vantrel::setup {
 namespace {
@@ -24,32 +24,6 @@ constexpr const wchar_t* kIsolationValue = L"DisableProcessIsolation";
 std::wstring classKeyPath() { return std::wstring(kClasses) + L"CLSID\\" + kHandlerClsid; }
 std::wstring serverKeyPath() { return classKeyPath() + L"\\InprocServer32"; }
 std::wstring shellExKeyPath(const wchar_t* extension) { return kClasses + std::wstring(extension) + L"\\ShellEx"; }
-
-std::wstring shown(const RegistryScope& scope, const std::wstring& path) {
-    return std::wstring(scope.rootName) + L"\\" + path;
-}
-
-bool fail(const RegistryScope& scope, const wchar_t* action, const std::wstring& path, LSTATUS status) {
-    printError(L"vantrel-setup: cannot " + std::wstring(action) + L" " + shown(scope, path) + L": " +
-               errorText(status));
-    if (status == ERROR_ACCESS_DENIED && scope.root == HKEY_LOCAL_MACHINE) {
-        printError(L"vantrel-setup: registering for every user needs administrator rights; run it as "
-                   L"administrator, or add --user to register for the current user only.");
-    }
-    return false;
-}
-
-// The default value of an existing key; empty when the key or value is missing.
-LSTATUS readDefault(const RegistryScope& scope, const std::wstring& path, std::wstring& value) {
-    value.clear();
-    RegistryKey key;
-    LSTATUS status = key.open(scope.root, path, KEY_QUERY_VALUE);
-    if (status == ERROR_SUCCESS) {
-        status = key.readString(nullptr, value);
-    }
-    const bool missing = status == ERROR_FILE_NOT_FOUND || status == ERROR_UNSUPPORTED_TYPE;
-    return missing ? ERROR_SUCCESS : status;
-}
 
 // Isolated, the value goes (an earlier install may have written it); in
 // process, it is written as 1, which Explorer reads only when it starts.
@@ -100,48 +74,6 @@ bool writeThumbnailKey(const RegistryScope& scope, const wchar_t* extension) {
         return fail(scope, L"write", path, status);
     }
     printLine(L"wrote " + shown(scope, path) + L": (default) = " + kHandlerClsid);
-    return true;
-}
-
-// Deletes the named values from a key this program owns, then the key itself
-// if nothing else is left in it.
-bool removeOwnKey(const RegistryScope& scope, const std::wstring& path, std::initializer_list<const wchar_t*> values) {
-    RegistryKey key;
-    LSTATUS status = key.open(scope.root, path, KEY_READ | KEY_SET_VALUE);
-    if (status == ERROR_FILE_NOT_FOUND) {
-        printLine(L"absent " + shown(scope, path));
-        return true;
-    }
-    for (const wchar_t* name : values) {
-        if (status == ERROR_SUCCESS) status = key.deleteValue(name);
-    }
-    bool empty = false;
-    if (status == ERROR_SUCCESS) status = key.isEmpty(empty);
-    if (status == ERROR_SUCCESS && empty) status = deleteRegistryKey(scope.root, path);
-    if (status != ERROR_SUCCESS) {
-        return fail(scope, L"remove", path, status);
-    }
-    printLine(empty ? L"removed " + shown(scope, path)
-                    : L"kept " + shown(scope, path) + L": it holds entries that setup did not write");
-    return true;
-}
-
-// Deletes a key that holds nothing at all; a missing or non-empty key stays.
-bool removeIfEmpty(const RegistryScope& scope, const std::wstring& path) {
-    RegistryKey key;
-    LSTATUS status = key.open(scope.root, path, KEY_READ);
-    if (status == ERROR_FILE_NOT_FOUND) {
-        return true;
-    }
-    bool empty = false;
-    if (status == ERROR_SUCCESS) status = key.isEmpty(empty);
-    if (status == ERROR_SUCCESS && empty) status = deleteRegistryKey(scope.root, path);
-    if (status != ERROR_SUCCESS) {
-        return fail(scope, L"remove", path, status);
-    }
-    if (empty) {
-        printLine(L"removed " + shown(scope, path) + L" (left empty)");
-    }
     return true;
 }
 

@@ -33,6 +33,10 @@ LSTATUS RegistryKey::setDword(const wchar_t* name, DWORD value) const {
     return RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
+LSTATUS RegistryKey::setBinary(const wchar_t* name, const BYTE* bytes, DWORD size) const {
+    return RegSetValueExW(key_, name, 0, REG_BINARY, bytes, size);
+}
+
 LSTATUS RegistryKey::readString(const wchar_t* name, std::wstring& value) const {
     value.clear();
     DWORD bytes = 0;

@@ -21,6 +21,7 @@ public:
 
     LSTATUS setString(const wchar_t* name, const std::wstring& value) const;
     LSTATUS setDword(const wchar_t* name, DWORD value) const;
+    LSTATUS setBinary(const wchar_t* name, const BYTE* bytes, DWORD size) const;
     // ERROR_FILE_NOT_FOUND when the value is missing, ERROR_UNSUPPORTED_TYPE
     // when it is not a string.
     LSTATUS readString(const wchar_t* name, std::wstring& value) const;

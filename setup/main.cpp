@@ -1,8 +1,10 @@
 // vantrel-setup.exe install|uninstall|check [--user]: registers the
 // Vantrel.dll that sits next to this program as the Shell's thumbnail handler
-// for Amiga IFF pictures, with an entry in Settings > Apps, removes that
+// for Amiga IFF pictures and the VantrelCodec.dll beside it as their WIC
+// decoder and property handler, with an entry in Settings > Apps, removes that
 // registration, or tells why thumbnails might not appear.
 #include "Check.h"
+#include "CodecRegistration.h"
 #include "Console.h"
 #include "DllMachine.h"
 #include "InstallFolder.h"
@@ -19,18 +21,18 @@ namespace {
 
 using namespace vantrel::setup;
 
-// True when the Vantrel.dll beside this program is one the Shell of this
-// system can load; otherwise says why, naming the file, and writes nothing.
-bool dllFitsSystem(const InstallFolder& install) {
+// True when the DLL beside this program is one the Shell of this system can
+// load; otherwise says why, naming the file, and writes nothing.
+bool dllFitsSystem(const std::wstring& dll) {
     WORD machine = 0;
     std::wstring problem;
-    if (!readDllMachine(install.dll, machine, problem)) {
+    if (!readDllMachine(dll, machine, problem)) {
         printError(L"vantrel-setup: cannot install: " + problem);
         return false;
     }
     const WORD system = nativeMachine();
     if (machine != system) {
-        printError(L"vantrel-setup: cannot install: " + install.dll + L" is built for " + machineName(machine) +
+        printError(L"vantrel-setup: cannot install: " + dll + L" is built for " + machineName(machine) +
                    L", but this system is " + machineName(system) + L"; the Shell cannot load it. Use the " +
                    machineName(system) + L" package of Vantrel.");
         return false;
@@ -40,7 +42,8 @@ bool dllFitsSystem(const InstallFolder& install) {
 
 bool install(const RegistryScope& scope, bool inProcess) {
     const InstallFolder folder = programFolder();
-    return dllFitsSystem(folder) && installHandler(scope, folder.dll, inProcess) &&
+    return dllFitsSystem(folder.dll) && dllFitsSystem(folder.codecDll) &&
+           installHandler(scope, folder.dll, inProcess) && installCodec(scope, folder.codecDll) &&
            writeUninstallEntry(scope, folder);
 }
 
@@ -54,7 +57,9 @@ bool entryPresent(const RegistryScope& scope) {
     return true;
 }
 
-bool installedIn(const RegistryScope& scope) { return isHandlerRegistered(scope) || entryPresent(scope); }
+bool installedIn(const RegistryScope& scope) {
+    return isHandlerRegistered(scope) || readDecoderEntry(scope).present || entryPresent(scope);
+}
 
 // Nothing of this program's in the scope: says so, and where it is installed instead.
 void reportNothingToUninstall(const RegistryScope& scope) {
@@ -74,7 +79,7 @@ int run(const Options& options) {
         return 0;
     }
     const bool done = options.command == Command::Uninstall
-                          ? uninstallHandler(scope) && removeUninstallEntry(scope)
+                          ? uninstallCodec(scope) && uninstallHandler(scope) && removeUninstallEntry(scope)
                           : install(scope, options.inProcess);
     if (!done) {
         return 1;
