@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds Vantrel.dll and its tests with mingw-w64 in build/windows and
+# Cross-builds Vantrel.dll, VantrelCodec.dll and their tests with mingw-w64 in build/windows and
 # runs the tests under Wine, in a private prefix inside the build tree with one
 # wineserver kept running for the whole run (each test then starts quickly).
 # VANTREL_WINDOWS_BUILD_DIR names another build folder.
@@ -42,9 +42,9 @@ wine cmd /c exit >/dev/null 2>&1 || true
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
 
 # ARM64: the same targets through the clang and lld toolchain in their own
-# build folder. Its ctest checks the DLL's header and tables from this
-# machine, and the x64 test program reads the ARM64 DLL's version block under
-# Wine (the file is only read, never loaded as code); the ARM64 programs run
+# build folder. Its ctest checks the DLLs' headers and tables from this
+# machine, and the x64 test programs read the ARM64 DLLs' version blocks under
+# Wine (the files are only read, never loaded as code); the ARM64 programs run
 # under emulation in scripts/test-windows-arm64.sh.
 arm64=${VANTREL_WINDOWS_ARM64_BUILD_DIR:-build/windows-arm64}
 mkdir -p "$arm64"
@@ -55,3 +55,5 @@ cmake --build "$arm64" -j "$(nproc)"
 ctest --test-dir "$arm64" --output-on-failure
 VANTREL_VERSION_DLL="Z:$arm64/module/Vantrel.dll" \
     "$build/wine-run" "$build/tests/windows/vantrel_dll_tests.exe" --gtest_filter='VersionBlock.*'
+VANTREL_VERSION_DLL="Z:$arm64/codec/VantrelCodec.dll" \
+    "$build/wine-run" "$build/tests/windows/codec/vantrel_codec_tests.exe" --gtest_filter='CodecVersionBlock.*'

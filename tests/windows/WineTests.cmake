@@ -5,7 +5,8 @@
 #   vantrel_add_wine_test(<target> SOURCES <files...> [LIBRARIES <targets...>])
 #       A GoogleTest executable, its tests discovered and registered with ctest.
 #       It sees VANTREL_DLL_PATH (wide string, path of Vantrel.dll as the test
-#       program must name it) and VANTREL_CORPUS_DIR (same, sample pictures).
+#       program must name it), VANTREL_CODEC_PATH (same, VantrelCodec.dll) and
+#       VANTREL_CORPUS_DIR (same, sample pictures).
 #   VANTREL_WINE_RUN          runs a Windows program in the prefix (use it as
 #                             the COMMAND of add_test; empty on Windows)
 #   VANTREL_WINE_ENVIRONMENT  WINEPREFIX and friends, for the ENVIRONMENT test
@@ -36,6 +37,7 @@ else()
 endif()
 
 vantrel_windows_path(VANTREL_DLL_PATH_FOR_TESTS "$<TARGET_FILE:vantrel_dll>")
+vantrel_windows_path(VANTREL_CODEC_PATH_FOR_TESTS "$<TARGET_FILE:vantrel_codec_dll>")
 vantrel_windows_path(VANTREL_CORPUS_DIR_FOR_TESTS "${PROJECT_SOURCE_DIR}/../shared/corpus")
 
 function(vantrel_add_wine_test target)
@@ -45,12 +47,13 @@ function(vantrel_add_wine_test target)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${target} PRIVATE
         VANTREL_DLL_PATH=L"${VANTREL_DLL_PATH_FOR_TESTS}"
+        VANTREL_CODEC_PATH=L"${VANTREL_CODEC_PATH_FOR_TESTS}"
         VANTREL_CORPUS_DIR=L"${VANTREL_CORPUS_DIR_FOR_TESTS}")
     if(MINGW)
         # No runtime DLLs to find next to the program under Wine.
         target_link_options(${target} PRIVATE -static)
     endif()
-    add_dependencies(${target} vantrel_dll)
+    add_dependencies(${target} vantrel_dll vantrel_codec_dll)
     if(VANTREL_WINE_RUN)
         set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${VANTREL_WINE_RUN})
     endif()

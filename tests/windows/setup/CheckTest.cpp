@@ -39,6 +39,7 @@ protected:
         clearHandlerKeys(HKEY_LOCAL_MACHINE);
         clearHandlerKeys(HKEY_CURRENT_USER);
         stage_.copyIn(VANTREL_DLL_PATH, L"Vantrel.dll");
+        stage_.copyIn(VANTREL_CODEC_PATH, L"VantrelCodec.dll");
         stage_.copyIn(VANTREL_SETUP_EXE, L"vantrel-setup.exe");
     }
     void TearDown() override {
@@ -89,6 +90,13 @@ TEST_F(CheckTest, InstalledAndWorking) {
         << result.output;
     EXPECT_TRUE(has(result.output, "drew a test picture through IInitializeWithStream: 16 x 8 in ")) << result.output;
     EXPECT_TRUE(has(result.output, "drew a test picture through IInitializeWithFile: 16 x 8 in ")) << result.output;
+    EXPECT_TRUE(has(result.output, "WIC decoder registered ")) << result.output;
+    EXPECT_TRUE(has(result.output, narrow(stage_.file(L"VantrelCodec.dll")) + ": present, built for x64"))
+        << result.output;
+    EXPECT_TRUE(has(result.output, "decoded a test picture through WIC: 16 x 8 in ")) << result.output;
+    EXPECT_TRUE(has(result.output, perMachine_ ? "extensions with Vantrel's property handler: .iff .ilbm"
+                                               : "no extension has Vantrel's property handler"))
+        << result.output;
     EXPECT_TRUE(has(result.output, "sync client")) << result.output;
     EXPECT_TRUE(has(result.output, "all is well")) << result.output;
 
@@ -104,6 +112,13 @@ TEST_F(CheckTest, DllFileMissing) {
     ASSERT_TRUE(DeleteFileW(stage_.file(L"Vantrel.dll").c_str()));
     const ProcessResult result = setup(L"check" + scope());
     expectProblem(result, narrow(stage_.file(L"Vantrel.dll")) + " does not exist");
+}
+
+TEST_F(CheckTest, DecoderNotRegistered) {
+    install();
+    deleteTree(root(), decoderKeyPath());
+    const ProcessResult result = setup(L"check" + scope());
+    expectProblem(result, "Vantrel's WIC decoder is not registered");
 }
 
 TEST_F(CheckTest, DllOfTheOtherMachine) {

@@ -42,6 +42,24 @@ std::wstring temporaryName(const wchar_t* prefix) {
 std::wstring classKeyPath() { return std::wstring(L"Software\\Classes\\CLSID\\") + handlerClsidString; }
 std::wstring extensionKeyPath(const std::wstring& extension) { return L"Software\\Classes\\" + extension; }
 std::wstring uninstallKeyPath() { return L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel"; }
+std::wstring decoderKeyPath() { return std::wstring(L"Software\\Classes\\CLSID\\") + decoderClsidString; }
+std::wstring decoderCategoryKeyPath() {
+    return std::wstring(L"Software\\Classes\\CLSID\\{7ED96837-96F0-4812-B211-F13C24117ED3}\\Instance\\") +
+           decoderClsidString;
+}
+std::wstring propertyHandlerClassKeyPath() {
+    return std::wstring(L"Software\\Classes\\CLSID\\") + propertyHandlerClsidString;
+}
+std::wstring propertyHandlerKeyPath(const std::wstring& extension) {
+    return L"Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertyHandlers\\" + extension;
+}
+std::wstring propertyListsKeyPath(const std::wstring& extension) {
+    return L"Software\\Classes\\SystemFileAssociations\\" + extension;
+}
+std::wstring previewKeyPath(const std::wstring& extension) {
+    return extensionKeyPath(extension) + L"\\ShellEx\\{8895B1C6-B41F-4C1C-A562-0D564250836F}";
+}
+
 std::wstring thumbnailKeyPath(const std::wstring& extension) {
     return extensionKeyPath(extension) + L"\\ShellEx\\" + kThumbnailProviderIid;
 }
@@ -153,10 +171,23 @@ void deleteTree(HKEY root, const std::wstring& path) {
     RegDeleteKeyExW(root, path.c_str(), kView, 0);
 }
 
+void deleteValue(HKEY root, const std::wstring& path, const wchar_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE | kView, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueW(key, name);
+    RegCloseKey(key);
+}
+
 void clearHandlerKeys(HKEY root) {
     for (const std::wstring& extension : kPictureExtensions) {
         deleteTree(root, extensionKeyPath(extension));
+        deleteTree(root, propertyListsKeyPath(extension));
+        deleteTree(root, propertyHandlerKeyPath(extension));
+        deleteValue(root, kKindMapPath, extension.c_str());
     }
+    deleteTree(root, decoderKeyPath());
+    deleteTree(root, decoderCategoryKeyPath());
+    deleteTree(root, propertyHandlerClassKeyPath());
     deleteTree(root, classKeyPath());
     deleteTree(root, uninstallKeyPath());
 }

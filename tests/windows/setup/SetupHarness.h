@@ -26,6 +26,16 @@ std::wstring classKeyPath();                                  // Software\Classe
 std::wstring thumbnailKeyPath(const std::wstring& extension);  // Software\Classes\<ext>\ShellEx\{thumbnail}
 std::wstring extensionKeyPath(const std::wstring& extension);  // Software\Classes\<ext>
 std::wstring uninstallKeyPath();  // Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel
+// The codec's keys: its decoder's class, WIC's category entry, the property
+// handler's class and binding, an extension's property lists and the kinds.
+std::wstring decoderKeyPath();
+std::wstring decoderCategoryKeyPath();
+std::wstring propertyHandlerClassKeyPath();
+std::wstring propertyHandlerKeyPath(const std::wstring& extension);
+std::wstring propertyListsKeyPath(const std::wstring& extension);
+std::wstring previewKeyPath(const std::wstring& extension);
+inline constexpr const wchar_t* kKindMapPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\KindMap";
+void deleteValue(HKEY root, const std::wstring& path, const wchar_t* name);
 
 struct ProcessResult {
     DWORD exitCode = 0;

@@ -47,6 +47,22 @@ std::uint64_t fileSize(const std::wstring& path) {
 
 std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
+// A binary value as hex digits; empty when it is missing.
+std::string readBinary(HKEY root, const std::wstring& path, const wchar_t* name) {
+    BYTE bytes[64];
+    DWORD size = sizeof bytes;
+    if (RegGetValueW(root, path.c_str(), name, RRF_RT_REG_BINARY | RRF_SUBKEY_WOW6464KEY, nullptr, bytes, &size) !=
+        ERROR_SUCCESS) {
+        return "";
+    }
+    std::string text;
+    for (DWORD i = 0; i < size; ++i) {
+        text += "0123456789ABCDEF"[bytes[i] >> 4];
+        text += "0123456789ABCDEF"[bytes[i] & 15];
+    }
+    return text;
+}
+
 class SetupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,6 +70,7 @@ protected:
         stage_.copyIn(VANTREL_SETUP_EXE, L"vantrel-setup.exe");
         // The tests run as x64 programs, so setup sees an x64 system.
         stage_.write(L"Vantrel.dll", peHeaders(IMAGE_FILE_MACHINE_AMD64));
+        stage_.write(L"VantrelCodec.dll", peHeaders(IMAGE_FILE_MACHINE_AMD64));
     }
     void TearDown() override { clearHandlerKeys(HKEY_CURRENT_USER); }
 
@@ -69,7 +86,44 @@ protected:
         const std::wstring server = classKeyPath() + L"\\InprocServer32";
         EXPECT_EQ(readString(root, server, nullptr).value_or(L""), stage_.file(L"Vantrel.dll"));
         EXPECT_EQ(readString(root, server, L"ThreadingModel").value_or(L""), L"Apartment");
+        expectCodecRegistered(root);
         expectUninstallEntry(root);
+    }
+
+    // The decoder in WIC's category, each extension a picture that the photo
+    // preview handler shows; per machine also the property handler and lists.
+    void expectCodecRegistered(HKEY root) const {
+        const std::wstring decoder = decoderKeyPath();
+        EXPECT_EQ(readString(root, decoder, L"FriendlyName").value_or(L""), L"Vantrel Amiga IFF Decoder");
+        EXPECT_EQ(readString(root, decoder, L"ContainerFormat").value_or(L""), iffContainerFormatString);
+        EXPECT_EQ(readString(root, decoder, L"Vendor").value_or(L""), vendorString);
+        EXPECT_EQ(readString(root, decoder, L"MimeTypes").value_or(L""), L"image/x-ilbm");
+        EXPECT_EQ(readString(root, decoder, L"FileExtensions").value_or(L""),
+                  L".iff,.ilbm,.lbm,.ham,.ham6,.ham8,.sham,.ehb,.acbm");
+        EXPECT_EQ(readString(root, decoder + L"\\InprocServer32", nullptr).value_or(L""),
+                  stage_.file(L"VantrelCodec.dll"));
+        EXPECT_EQ(readString(root, decoder + L"\\InprocServer32", L"ThreadingModel").value_or(L""), L"Both");
+        EXPECT_TRUE(keyExists(root, decoder + L"\\Formats\\" + pixelFormatBgraString));
+        EXPECT_EQ(readString(root, decoderCategoryKeyPath(), L"CLSID").value_or(L""), decoderClsidString);
+        for (const wchar_t* index : {L"0", L"1", L"2"}) {
+            const std::wstring pattern = decoder + L"\\Patterns\\" + index;
+            EXPECT_EQ(readDword(root, pattern, L"Position"), std::optional<DWORD>(0));
+            EXPECT_EQ(readDword(root, pattern, L"Length"), std::optional<DWORD>(12));
+            EXPECT_EQ(readBinary(root, pattern, L"Mask"), "FFFFFFFF00000000FFFFFFFF");
+        }
+        EXPECT_EQ(readBinary(root, decoder + L"\\Patterns\\1", L"Pattern"), "464F524D0000000050424D20");  // PBM
+        const bool perMachine = root == HKEY_LOCAL_MACHINE;
+        for (const std::wstring& extension : kPictureExtensions) {
+            SCOPED_TRACE(narrow(extension));
+            EXPECT_EQ(readString(root, extensionKeyPath(extension), L"PerceivedType").value_or(L""), L"image");
+            EXPECT_EQ(readString(root, extensionKeyPath(extension), L"Content Type").value_or(L""), L"image/x-ilbm");
+            EXPECT_EQ(readString(root, previewKeyPath(extension), nullptr).value_or(L""),
+                      L"{FFE2A43C-56B9-4BF5-9A79-CC6D4285608A}");
+            EXPECT_EQ(readString(root, propertyHandlerKeyPath(extension), nullptr).has_value(), perMachine);
+            EXPECT_EQ(readString(root, kKindMapPath, extension.c_str()).value_or(L""), perMachine ? L"picture" : L"");
+            EXPECT_EQ(readString(root, propertyListsKeyPath(extension), L"PreviewDetails").has_value(), perMachine);
+        }
+        EXPECT_EQ(keyExists(root, propertyHandlerClassKeyPath()), perMachine);
     }
 
     // The entry in Settings > Apps, value by value.
@@ -86,7 +140,8 @@ protected:
         EXPECT_EQ(readString(root, key, L"QuietUninstallString").value_or(L""), command);
         EXPECT_EQ(readDword(root, key, L"NoModify"), std::optional<DWORD>(1));
         EXPECT_EQ(readDword(root, key, L"NoRepair"), std::optional<DWORD>(1));
-        std::uint64_t bytes = fileSize(stage_.file(L"Vantrel.dll")) + fileSize(stage_.file(L"vantrel-setup.exe"));
+        std::uint64_t bytes = fileSize(stage_.file(L"Vantrel.dll")) + fileSize(stage_.file(L"VantrelCodec.dll")) +
+                              fileSize(stage_.file(L"vantrel-setup.exe"));
         if (GetFileAttributesW(stage_.file(L"README.txt").c_str()) != INVALID_FILE_ATTRIBUTES) {
             bytes += fileSize(stage_.file(L"README.txt"));
         }
@@ -96,9 +151,15 @@ protected:
     // Nothing of the handler's in the hive.
     void expectNothingWritten(HKEY root) const {
         EXPECT_FALSE(keyExists(root, classKeyPath()));
+        EXPECT_FALSE(keyExists(root, decoderKeyPath()));
+        EXPECT_FALSE(keyExists(root, decoderCategoryKeyPath()));
+        EXPECT_FALSE(keyExists(root, propertyHandlerClassKeyPath()));
         EXPECT_FALSE(keyExists(root, uninstallKeyPath()));
         for (const std::wstring& extension : kPictureExtensions) {
             EXPECT_FALSE(keyExists(root, extensionKeyPath(extension))) << narrow(extension);
+            EXPECT_FALSE(keyExists(root, propertyListsKeyPath(extension))) << narrow(extension);
+            EXPECT_FALSE(keyExists(root, propertyHandlerKeyPath(extension))) << narrow(extension);
+            EXPECT_FALSE(readString(root, kKindMapPath, extension.c_str()).has_value()) << narrow(extension);
         }
     }
 
@@ -117,7 +178,11 @@ TEST_F(SetupTest, InstallForUserWritesTheClassAndEveryPictureExtension) {
     }
     // Netpbm's portable bitmaps share the ".pbm" name and are not claimed.
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, extensionKeyPath(L".pbm")));
-    EXPECT_EQ(countLines(result.output, "wrote HKEY_CURRENT_USER\\"), 3 + kPictureExtensions.size()) << result.output;
+    // The thumbnail handler's class, server and entry, one thumbnail key per
+    // extension; the decoder's class, server, format, three patterns and
+    // category entry, three file-type values per extension.
+    EXPECT_EQ(countLines(result.output, "wrote HKEY_CURRENT_USER\\"), 3 + 9 + 7 + 3 * 9) << result.output;
+    EXPECT_NE(result.output.find("skipped the property handler"), std::string::npos) << result.output;
     EXPECT_TRUE(result.errors.empty()) << result.errors;
 
     // Installing again changes nothing and succeeds.
@@ -151,8 +216,10 @@ TEST_F(SetupTest, UninstallForUserLeavesNoKeyOfItsOwn) {
         EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, extensionKeyPath(extension)));
     }
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, uninstallKeyPath()));
-    EXPECT_EQ(countLines(result.output, "removed HKEY_CURRENT_USER\\"), 3 + 3 * kPictureExtensions.size())
-        << result.output;
+    expectNothingWritten(HKEY_CURRENT_USER);
+    // Per extension: the preview value and key, both file-type values, the
+    // thumbnail key, ShellEx and the extension key; the decoder's nine keys.
+    EXPECT_EQ(countLines(result.output, "removed HKEY_CURRENT_USER\\"), 3 + 7 * 9 + 9) << result.output;
 
     // Nothing left to remove is not an error, and nothing is touched.
     writeString(HKEY_CURRENT_USER, extensionKeyPath(L".iff"), nullptr, L"Paint.Picture");
@@ -184,12 +251,18 @@ TEST_F(SetupTest, AnotherHandlersEntriesSurviveInstallAndUninstall) {
     writeString(HKEY_CURRENT_USER, extensionKeyPath(L".iff"), nullptr, L"Paint.Picture");
     writeString(HKEY_CURRENT_USER, extensionKeyPath(L".ilbm") + L"\\ShellEx\\{BB2E617C-0920-11D1-9A0B-00C04FC2D6C1}",
                 nullptr, kForeignHandler);
+    writeString(HKEY_CURRENT_USER, extensionKeyPath(L".iff"), L"Content Type", L"audio/x-aiff");
+    writeString(HKEY_CURRENT_USER, previewKeyPath(L".ehb"), nullptr, kForeignHandler);
 
     const ProcessResult install = setup(L"install --user");
     ASSERT_EQ(install.exitCode, 0u) << install.errors;
     EXPECT_EQ(readString(HKEY_CURRENT_USER, thumbnailKeyPath(L".lbm"), nullptr).value_or(L""), kForeignHandler);
     EXPECT_NE(install.output.find("kept HKEY_CURRENT_USER\\Software\\Classes\\.lbm\\ShellEx"), std::string::npos)
         << install.output;
+    EXPECT_NE(install.output.find("Content Type is \"audio/x-aiff\", set by another program"), std::string::npos)
+        << install.output;
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, extensionKeyPath(L".iff"), L"Content Type").value_or(L""), L"audio/x-aiff");
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, previewKeyPath(L".ehb"), nullptr).value_or(L""), kForeignHandler);
 
     // Another program takes ".ham8" over after the install.
     writeString(HKEY_CURRENT_USER, thumbnailKeyPath(L".ham8"), nullptr, kForeignHandler);
@@ -204,6 +277,11 @@ TEST_F(SetupTest, AnotherHandlersEntriesSurviveInstallAndUninstall) {
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, thumbnailKeyPath(L".ilbm")));
     EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, extensionKeyPath(L".ilbm") + L"\\ShellEx"));
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, classKeyPath()));
+    // The file-type values and preview handler that others set stay theirs.
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, extensionKeyPath(L".iff"), L"Content Type").value_or(L""), L"audio/x-aiff");
+    EXPECT_FALSE(readString(HKEY_CURRENT_USER, extensionKeyPath(L".iff"), L"PerceivedType").has_value());
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, previewKeyPath(L".ehb"), nullptr).value_or(L""), kForeignHandler);
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, decoderKeyPath()));
 }
 
 TEST_F(SetupTest, InstallRefusesWithoutTheDllBesideIt) {
@@ -211,6 +289,20 @@ TEST_F(SetupTest, InstallRefusesWithoutTheDllBesideIt) {
     const ProcessResult result = setup(L"install --user");
     EXPECT_EQ(result.exitCode, 1u);
     EXPECT_NE(result.errors.find(narrow(stage_.file(L"Vantrel.dll")) + " does not exist"), std::string::npos)
+        << result.errors;
+    expectNothingWritten(HKEY_CURRENT_USER);
+}
+
+TEST_F(SetupTest, InstallRefusesACodecThatIsMissingOrForAnotherSystem) {
+    ASSERT_TRUE(DeleteFileW(stage_.file(L"VantrelCodec.dll").c_str()));
+    ProcessResult result = setup(L"install --user");
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_NE(result.errors.find(narrow(stage_.file(L"VantrelCodec.dll")) + " does not exist"), std::string::npos)
+        << result.errors;
+    stage_.write(L"VantrelCodec.dll", peHeaders(IMAGE_FILE_MACHINE_ARM64));
+    result = setup(L"install --user");
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_NE(result.errors.find(narrow(stage_.file(L"VantrelCodec.dll")) + " is built for ARM64"), std::string::npos)
         << result.errors;
     expectNothingWritten(HKEY_CURRENT_USER);
 }
@@ -274,9 +366,19 @@ TEST_F(SetupTest, UsageErrorsExitWithTwoAndWriteNothing) {
 TEST_F(SetupTest, InstallForEveryUserWritesTheMachineHive) {
     if (!IsUserAnAdmin()) GTEST_SKIP() << "needs administrator rights";
     clearHandlerKeys(HKEY_LOCAL_MACHINE);
+    writeString(HKEY_LOCAL_MACHINE, propertyHandlerKeyPath(L".sham"), nullptr, kForeignHandler);
     const ProcessResult install = setup(L"install");
     ASSERT_EQ(install.exitCode, 0u) << install.errors;
+    EXPECT_EQ(readString(HKEY_LOCAL_MACHINE, propertyHandlerKeyPath(L".sham"), nullptr).value_or(L""),
+              kForeignHandler);
     expectRegistered(HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(readString(HKEY_LOCAL_MACHINE, propertyHandlerKeyPath(L".iff"), nullptr).value_or(L""),
+              propertyHandlerClsidString);
+    EXPECT_EQ(readString(HKEY_LOCAL_MACHINE, propertyListsKeyPath(L".iff"), L"InfoTip").value_or(L""),
+              L"prop:System.ItemTypeText;System.Image.Dimensions;System.Size;System.DateModified");
+    EXPECT_EQ(readString(HKEY_LOCAL_MACHINE, propertyHandlerClassKeyPath() + L"\\InprocServer32", nullptr)
+                  .value_or(L""),
+              stage_.file(L"VantrelCodec.dll"));
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, classKeyPath()));
     EXPECT_EQ(readString(HKEY_LOCAL_MACHINE, thumbnailKeyPath(L".acbm"), nullptr).value_or(L""), handlerClsidString);
 
@@ -285,6 +387,10 @@ TEST_F(SetupTest, InstallForEveryUserWritesTheMachineHive) {
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, classKeyPath()));
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, extensionKeyPath(L".acbm")));
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, uninstallKeyPath()));
+    EXPECT_EQ(readString(HKEY_LOCAL_MACHINE, propertyHandlerKeyPath(L".sham"), nullptr).value_or(L""),
+              kForeignHandler);
+    deleteTree(HKEY_LOCAL_MACHINE, propertyHandlerKeyPath(L".sham"));
+    expectNothingWritten(HKEY_LOCAL_MACHINE);
 }
 
 }  // namespace

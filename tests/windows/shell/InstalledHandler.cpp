@@ -7,6 +7,7 @@ namespace vantrel::test {
 InstalledHandler::InstalledHandler() {
     clearHandlerKeys(root_);
     stage_.copyIn(VANTREL_DLL_PATH, L"Vantrel.dll");
+    stage_.copyIn(VANTREL_CODEC_PATH, L"VantrelCodec.dll");
     stage_.copyIn(VANTREL_SETUP_EXE, L"vantrel-setup.exe");
     const ProcessResult result = setup(L"install");
     EXPECT_EQ(result.exitCode, 0u) << "install failed: " << result.errors;

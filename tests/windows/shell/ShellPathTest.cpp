@@ -63,6 +63,7 @@ protected:
     void SetUp() override {
         clearHandlerKeys(root_);
         stage_.copyIn(VANTREL_DLL_PATH, L"Vantrel.dll");
+        stage_.copyIn(VANTREL_CODEC_PATH, L"VantrelCodec.dll");
         stage_.copyIn(VANTREL_SETUP_EXE, L"vantrel-setup.exe");
         stage_.write(L"picture.iff", maskedPicture());
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));

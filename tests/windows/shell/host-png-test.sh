@@ -4,9 +4,9 @@
 # pictures netpbm predicts, alpha included. Also its failures: an unreadable
 # picture, a usage error, an unregistered handler.
 #
-#   host-png-test.sh WINE_RUN VANTREL_DLL SETUP_EXE THUMB_EXE WORK_DIR
+#   host-png-test.sh WINE_RUN VANTREL_DLL CODEC_DLL SETUP_EXE THUMB_EXE WORK_DIR
 set -euo pipefail
-wine_run=$1 dll=$2 setup_exe=$3 thumb_exe=$4 work=$5
+wine_run=$1 dll=$2 codec_dll=$3 setup_exe=$4 thumb_exe=$5 work=$6
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 
 for tool in convert ppmtoilbm pngtopam pamarith pamsumm pamchannel; do
@@ -15,7 +15,7 @@ done
 
 rm -rf "$work"
 mkdir -p "$work/bin"
-cp "$dll" "$setup_exe" "$thumb_exe" "$work/bin/"
+cp "$dll" "$codec_dll" "$setup_exe" "$thumb_exe" "$work/bin/"
 "$root/host/make-samples.sh" "$work/samples"
 "$wine_run" "$work/bin/vantrel-setup.exe" install >/dev/null
 trap '"$wine_run" "$work/bin/vantrel-setup.exe" uninstall >/dev/null 2>&1 || true' EXIT
