@@ -49,25 +49,26 @@ CallResult prepare(const ShellBitmap& thumbnail, UINT edge, Pipeline& p) {
     return {};
 }
 
-CallResult encode(Pipeline& p, const std::wstring& path) {
+CallResult writePngFile(IWICImagingFactory* factory, IWICBitmapSource* source, const WICPixelFormatGUID& pixelFormat,
+                        PixelSize size, const std::wstring& path) {
     ComRef<IWICStream> stream;
-    HRESULT hr = p.factory->CreateStream(stream.put());
+    HRESULT hr = factory->CreateStream(stream.put());
     if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
     if (FAILED(hr)) return {hr, L"IWICStream::InitializeFromFilename"};
     ComRef<IWICBitmapEncoder> encoder;
-    hr = p.factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put());
+    hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put());
     if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
     if (FAILED(hr)) return {hr, L"IWICBitmapEncoder::Initialize"};
     ComRef<IWICBitmapFrameEncode> frame;
     ComRef<IPropertyBag2> options;
     hr = encoder->CreateNewFrame(frame.put(), options.put());
     if (SUCCEEDED(hr)) hr = frame->Initialize(options.get());
-    if (SUCCEEDED(hr)) hr = frame->SetSize(p.size.width, p.size.height);
-    WICPixelFormatGUID format = p.format;
+    if (SUCCEEDED(hr)) hr = frame->SetSize(size.width, size.height);
+    WICPixelFormatGUID format = pixelFormat;
     if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
     if (FAILED(hr)) return {hr, L"IWICBitmapFrameEncode::Initialize"};
-    if (!IsEqualGUID(format, p.format)) return {WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT, L"IWICBitmapFrameEncode::SetPixelFormat"};
-    hr = frame->WriteSource(p.converter.get(), nullptr);
+    if (!IsEqualGUID(format, pixelFormat)) return {WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT, L"IWICBitmapFrameEncode::SetPixelFormat"};
+    hr = frame->WriteSource(source, nullptr);
     if (FAILED(hr)) return {hr, L"IWICBitmapFrameEncode::WriteSource"};
     hr = frame->Commit();
     if (SUCCEEDED(hr)) hr = encoder->Commit();
@@ -76,6 +77,18 @@ CallResult encode(Pipeline& p, const std::wstring& path) {
 }
 
 }  // namespace
+
+CallResult writePng(IWICImagingFactory* factory, IWICBitmapSource* source, const WICPixelFormatGUID& pixelFormat,
+                    PixelSize size, const std::wstring& path) {
+    const std::wstring temporary = path + L".partial";
+    // Every stream and encoder reference is gone once writePngFile returns.
+    CallResult result = writePngFile(factory, source, pixelFormat, size, temporary);
+    if (SUCCEEDED(result.status) && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        result = {HRESULT_FROM_WIN32(GetLastError()), L"MoveFileEx"};
+    }
+    if (FAILED(result.status)) DeleteFileW(temporary.c_str());
+    return result;
+}
 
 PixelSize fitInside(PixelSize size, UINT edge) {
     const UINT longer = size.width > size.height ? size.width : size.height;
@@ -91,15 +104,8 @@ CallResult savePng(const ShellBitmap& thumbnail, UINT edge, const std::wstring& 
     Pipeline pipeline;
     CallResult result = prepare(thumbnail, edge, pipeline);
     if (FAILED(result.status)) return result;
-    const std::wstring temporary = path + L".partial";
-    result = encode(pipeline, temporary);  // every stream and encoder reference is gone once it returns
-    if (SUCCEEDED(result.status) && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        result = {HRESULT_FROM_WIN32(GetLastError()), L"MoveFileEx"};
-    }
-    if (FAILED(result.status)) {
-        DeleteFileW(temporary.c_str());
-        return result;
-    }
+    result = writePng(pipeline.factory.get(), pipeline.converter.get(), pipeline.format, pipeline.size, path);
+    if (FAILED(result.status)) return result;
     written = pipeline.size;
     return result;
 }

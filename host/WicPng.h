@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <thumbcache.h>
+#include <wincodec.h>
 
 #include <string>
 
@@ -25,5 +26,11 @@ PixelSize fitInside(PixelSize size, UINT edge);
 // leaves nothing behind. COM must be initialised on the calling thread.
 // written receives the size of the saved picture.
 CallResult savePng(const ShellBitmap& thumbnail, UINT edge, const std::wstring& path, PixelSize& written);
+
+// Writes source, of the given pixel format and size, as PNG through WIC's
+// encoder: beside path first, then renamed into place; nothing is left
+// behind on failure.
+CallResult writePng(IWICImagingFactory* factory, IWICBitmapSource* source, const WICPixelFormatGUID& pixelFormat,
+                    PixelSize size, const std::wstring& path);
 
 }  // namespace vantrel::host

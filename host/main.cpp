@@ -2,6 +2,7 @@
 // through the registered thumbnail handler, exactly as Explorer would ask for
 // it (as a stream, or by path with --file), and saves the bitmap through WIC
 // as a PNG file with straight alpha, fitted into N x N when asked.
+#include "ErrorText.h"
 #include "Thumbnail.h"
 #include "WicPng.h"
 
@@ -48,21 +49,6 @@ std::wstring fullPath(const std::wstring& path) {
     if (length == 0 || length >= full.size()) return path;
     full.resize(length);
     return full;
-}
-
-std::wstring describe(HRESULT status) {
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    const DWORD length = FormatMessageW(flags, nullptr, static_cast<DWORD>(status), 0,
-                                        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring result = length != 0 ? std::wstring(text, length) : std::wstring();
-    LocalFree(text);
-    while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' ')) {
-        result.pop_back();
-    }
-    wchar_t code[16];
-    std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(status));
-    return result.empty() ? code : result + L" (" + code + L")";
 }
 
 bool parseArguments(int argc, wchar_t** argv, Arguments& arguments, std::wstring& error) {

@@ -158,7 +158,7 @@ x64_job=$!
 trap 'kill "$root_job" "$x64_job" 2>/dev/null || true; wineserver -k >/dev/null 2>&1 || true' EXIT
 
 t=$(date +%s)
-programs=(vantrel_dll vantrel-setup vantrel_render_check)
+programs=(vantrel_dll vantrel_codec_dll vantrel-setup vantrel_render_check)
 cmake -S . -B "$x64" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$x64" -j "$(nproc)" --target "${programs[@]}"
 cmake -S . -B "$arm64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -179,8 +179,11 @@ rm -rf "$work/pictures"
 list_windows="Z:$(printf '%s' "$work/list.txt" | tr / '\\')"
 echo "pictures listed: $(wc -l <"$work/list.txt")"
 
-# Each architecture's DLL beside the setup tool that registers it.
-stage() { rm -rf "$work/$1" && mkdir -p "$work/$1" && cp "$2/module/Vantrel.dll" "$3/setup/vantrel-setup.exe" "$work/$1/"; }
+# Each architecture's DLLs beside the setup tool that registers them.
+stage() {
+    rm -rf "$work/$1" && mkdir -p "$work/$1" &&
+        cp "$2/module/Vantrel.dll" "$2/codec/VantrelCodec.dll" "$3/setup/vantrel-setup.exe" "$work/$1/"
+}
 stage x64 "$x64" "$x64"
 stage arm64 "$arm64" "$arm64"
 stage x64-dll-arm64-setup "$x64" "$arm64"

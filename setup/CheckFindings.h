@@ -29,8 +29,9 @@ public:
     }
     int finish() const {
         if (firstProblem_.empty()) {
-            printLine(L"all is well: Explorer should show thumbnails of Amiga pictures; where it still shows old "
-                      L"ones, clear the thumbnail cache (Disk Cleanup, Thumbnails)");
+            printLine(L"all is well: Explorer should show thumbnails of Amiga pictures and programs that read "
+                      L"images through WIC open them; where Explorer still shows old thumbnails, clear the "
+                      L"thumbnail cache (Disk Cleanup, Thumbnails)");
             return 0;
         }
         printError(L"vantrel-setup: " + firstProblem_);

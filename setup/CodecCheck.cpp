@@ -31,7 +31,8 @@ bool samePixels(const std::vector<BYTE>& bgra) {
     for (long y = 0; y < kSelfTestHeight; ++y) {
         for (long x = 0; x < kSelfTestWidth; ++x) {
             const BYTE* pixel = &bgra[static_cast<std::size_t>((y * kSelfTestWidth + x) * 4)];
-            const std::uint32_t word = pixel[0] | (pixel[1] << 8) | (pixel[2] << 16) | (std::uint32_t{pixel[3]} << 24);
+            const std::uint32_t word = std::uint32_t{pixel[0]} | std::uint32_t{pixel[1]} << 8 |
+                                       std::uint32_t{pixel[2]} << 16 | std::uint32_t{pixel[3]} << 24;
             if (word != selfTestPixel(x, y)) return false;
         }
     }
