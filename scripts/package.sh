@@ -19,8 +19,8 @@ step() { printf '\n==== %s\n' "$*"; }
 # ---- Windows packages -------------------------------------------------------
 
 # One zip per processor: Vantrel-VERSION-windows-ARCH/ with Vantrel.dll,
-# VantrelCodec.dll, vantrel-setup.exe and README.txt (CRLF line ends), built with the toolchain
-# file in a build folder of its own, made anew each time.
+# VantrelCodec.dll, vantrel-setup.exe and README.txt (CRLF line ends), built
+# with the toolchain file in a build folder of its own, made anew each time.
 windows_zip() {
     local arch=$1 toolchain=$2 machine_text=$3 other_text=$4
     local build="$root/build/package/windows-$arch"
