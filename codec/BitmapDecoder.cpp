@@ -135,28 +135,20 @@ HRESULT STDMETHODCALLTYPE CopyPalette(BitmapDecoder* /*self*/, IWICPalette* /*pa
 }
 
 HRESULT STDMETHODCALLTYPE GetMetadataQueryReader(BitmapDecoder* /*self*/, IWICMetadataQueryReader** reader) {
-    if (reader == nullptr) return E_INVALIDARG;
-    *reader = nullptr;
-    return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+    return notCarried(reader, WINCODEC_ERR_UNSUPPORTEDOPERATION);
 }
 
 HRESULT STDMETHODCALLTYPE GetPreview(BitmapDecoder* /*self*/, IWICBitmapSource** preview) {
-    if (preview == nullptr) return E_INVALIDARG;
-    *preview = nullptr;
-    return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+    return notCarried(preview, WINCODEC_ERR_UNSUPPORTEDOPERATION);
 }
 
 HRESULT STDMETHODCALLTYPE GetColorContexts(BitmapDecoder* /*self*/, UINT /*count*/, IWICColorContext** /*contexts*/,
                                            UINT* actual) {
-    if (actual == nullptr) return E_INVALIDARG;
-    *actual = 0;
-    return S_OK;
+    return noColorContexts(actual);
 }
 
 HRESULT STDMETHODCALLTYPE GetThumbnail(BitmapDecoder* /*self*/, IWICBitmapSource** thumbnail) {
-    if (thumbnail == nullptr) return E_INVALIDARG;
-    *thumbnail = nullptr;
-    return WINCODEC_ERR_CODECNOTHUMBNAIL;
+    return notCarried(thumbnail, WINCODEC_ERR_CODECNOTHUMBNAIL);
 }
 
 HRESULT STDMETHODCALLTYPE GetFrameCount(BitmapDecoder* self, UINT* count) {

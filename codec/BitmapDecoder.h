@@ -31,6 +31,22 @@ HRESULT createBitmapDecoder(REFIID riid, void** ppv);
 ULONG addDecoderReference(BitmapDecoder* decoder);
 ULONG releaseDecoder(BitmapDecoder* decoder);
 
+// What the decoder and its frame answer for what the pictures do not carry
+// (metadata, previews, thumbnails): the out-pointer cleared and WIC's code.
+template <class Interface>
+HRESULT notCarried(Interface** out, HRESULT code) {
+    if (out == nullptr) return E_INVALIDARG;
+    *out = nullptr;
+    return code;
+}
+
+// No colour contexts: the pictures have none.
+inline HRESULT noColorContexts(UINT* actual) {
+    if (actual == nullptr) return E_INVALIDARG;
+    *actual = 0;
+    return S_OK;
+}
+
 // A new frame of an initialised decoder, holding a reference on it: the
 // IWICBitmapFrameDecode pointer, or null when the heap is exhausted.
 void* createFrame(BitmapDecoder* decoder);

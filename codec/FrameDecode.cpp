@@ -112,22 +112,16 @@ HRESULT STDMETHODCALLTYPE CopyPixels(FrameDecode* self, const WICRect* rect, UIN
 }
 
 HRESULT STDMETHODCALLTYPE GetMetadataQueryReader(FrameDecode* /*self*/, IWICMetadataQueryReader** reader) {
-    if (reader == nullptr) return E_INVALIDARG;
-    *reader = nullptr;
-    return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+    return notCarried(reader, WINCODEC_ERR_UNSUPPORTEDOPERATION);
 }
 
 HRESULT STDMETHODCALLTYPE GetColorContexts(FrameDecode* /*self*/, UINT /*count*/, IWICColorContext** /*contexts*/,
                                            UINT* actual) {
-    if (actual == nullptr) return E_INVALIDARG;
-    *actual = 0;
-    return S_OK;
+    return noColorContexts(actual);
 }
 
 HRESULT STDMETHODCALLTYPE GetThumbnail(FrameDecode* /*self*/, IWICBitmapSource** thumbnail) {
-    if (thumbnail == nullptr) return E_INVALIDARG;
-    *thumbnail = nullptr;
-    return WINCODEC_ERR_CODECNOTHUMBNAIL;
+    return notCarried(thumbnail, WINCODEC_ERR_CODECNOTHUMBNAIL);
 }
 
 const FrameDecodeTable frameTable = {QueryInterface, AddRef,     Release,
