@@ -3,7 +3,8 @@
 # root, every program start sent through qemu-aarch64-static by proot (no
 # binfmt_misc needed). In that emulated prefix the ARM64 vantrel-setup.exe
 # refuses the x64 Vantrel.dll (this system being ARM64) and writes nothing,
-# installs the ARM64 one, runs `check` when it has that command, and
+# installs the ARM64 one (and its VantrelCodec.dll), runs `check` when it has
+# that command (which also decodes through the ARM64 codec and Wine's WIC), and
 # uninstalls; in between, the ARM64 render check (tests/windows/render-check)
 # renders every generated picture, the corpus and a sample of the damage
 # cases through the registered class, by path and, where the DLL offers it,
@@ -293,6 +294,7 @@ expect_status refused-uninstall 0
 expect_text refused-uninstall out "nothing to uninstall"
 expect_status installed-reg 0
 [ "$offers_check" = no ] || expect_text check out "built for ARM64 like this system"
+[ "$offers_check" = no ] || expect_text check out "decoded a test picture through WIC: 16 x 8"
 expect_status uninstalled-reg 1
 
 if ! cmp -s "$work/x64-render.out" "$work/render.out"; then
