@@ -33,8 +33,13 @@ std::string readAndDelete(const std::wstring& path) {
 std::wstring temporaryName(const wchar_t* prefix) {
     wchar_t folder[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, folder);
+    // Process numbers come round again, and a folder an earlier test could not
+    // remove may still be there: the time makes the name a new one.
     static unsigned counter = 0;
-    return std::wstring(folder) + prefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return std::wstring(folder) + prefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) +
+           L"-" + std::to_wstring(now.QuadPart);
 }
 
 }  // namespace
