@@ -2,8 +2,9 @@
 
 #include <cstddef>
 
-#include "decode/Premultiply.h"
+#include "decode/Palette.h"
 #include "decode/RowReader.h"
+#include "decode/kernels/Table.h"
 
 namespace vantrel {
 namespace {

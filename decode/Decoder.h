@@ -5,23 +5,10 @@
 
 #include <cstdint>
 
+#include "decode/Palette.h"  // outputSize: how many pixel words a decode writes
 #include "iff/ImageInfo.h"
 
 namespace vantrel {
-
-struct OutputSize {
-    std::uint32_t width;
-    std::uint32_t height;
-};
-
-// The thumbnail's size: the picture's own, or paletteSize x 1 for a palette
-// strip (0 x 1 when the colour map is empty).
-OutputSize outputSize(const ImageInfo& info);
-
-// Fills the 256-entry working palette from the colour map as the mode needs.
-// All 256 entries are first set to 0, so an entry that nothing sets reads as
-// transparent black.
-void buildBasePalette(const ImageInfo& info, std::uint32_t* workingPalette);
 
 // Straight alpha, or premultiplied as premultiplyPixels would leave it.
 enum class Alpha : std::uint8_t { Straight, Premultiplied };

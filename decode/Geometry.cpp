@@ -1,44 +1,6 @@
-#include "decode/Decoder.h"
-#include "decode/RowReader.h"
+#include "decode/Geometry.h"
 
 namespace vantrel {
-namespace {
-
-std::uint32_t colourMapEntry(const std::uint8_t* entry) {
-    return 0xFF000000u | (std::uint32_t{entry[0]} << 16) | (std::uint32_t{entry[1]} << 8) | entry[2];
-}
-
-// Extra Half-Brite: entry 32 + i is entry i with each colour byte halved, still opaque.
-void addHalfBrightColours(std::uint32_t* workingPalette) {
-    for (unsigned i = 0; i < 32; ++i) {
-        workingPalette[32 + i] = 0xFF000000u | ((workingPalette[i] >> 1) & 0x007F7F7Fu);
-    }
-}
-
-// How many colour map entries the mode takes; 0 for modes without a base palette.
-unsigned colourMapEntriesTaken(const ImageInfo& info) {
-    switch (info.pixelMode) {
-        case PixelMode::Indexed: return info.paletteSize < 256 ? info.paletteSize : 256;
-        case PixelMode::HalfBrite: return 32;
-        case PixelMode::Ham6: return 16;
-        case PixelMode::Ham8: return 64;
-        default: return 0;
-    }
-}
-
-}  // namespace
-
-OutputSize outputSize(const ImageInfo& info) {
-    if (info.pixelMode == PixelMode::PaletteStrip) return {info.paletteSize, 1};
-    return {info.width, info.height};
-}
-
-void buildBasePalette(const ImageInfo& info, std::uint32_t* workingPalette) {
-    for (unsigned i = 0; i < 256; ++i) workingPalette[i] = 0;
-    const unsigned count = colourMapEntriesTaken(info);
-    for (unsigned i = 0; i < count; ++i) workingPalette[i] = colourMapEntry(info.palette + 3 * i);
-    if (info.pixelMode == PixelMode::HalfBrite) addHalfBrightColours(workingPalette);
-}
 
 RowGeometry rowGeometry(const ImageInfo& info) {
     RowGeometry g{};

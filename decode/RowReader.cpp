@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "decode/kernels/Table.h"
+
 namespace vantrel {
 
 static_assert(offsetof(DecoderStorage, chunky) % 4096 == 2048, "chunky rows half a page from the row buffer");

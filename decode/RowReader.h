@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decode/Geometry.h"
 #include "decode/Simd.h"
 #include "decode/kernels/RowKernels.h"
 #include "iff/ImageInfo.h"
@@ -19,15 +20,6 @@ constexpr std::size_t maxStoredRow = 512 * 33;
 // (see DecoderStorage).
 constexpr std::size_t rowBufferSize = 17 * 1024;
 static_assert(rowBufferSize >= maxStoredRow + 128 + 16, "room for the longest run past the row");
-
-struct RowGeometry {
-    std::uint32_t planeRowBytes;  // one plane row: width rounded up to 16 pixels, in bytes
-    std::uint32_t bytesPerPixel;  // "PBM " pixel size: 1, 3 or 4
-    std::uint32_t rowSize;        // bytes of one stored row after decompression
-    std::uint32_t planeStride;    // from plane j of a row to plane j + 1
-};
-
-RowGeometry rowGeometry(const ImageInfo& info);
 
 struct BodyCursor {
     const std::uint8_t* position;

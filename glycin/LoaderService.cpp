@@ -7,7 +7,7 @@
 
 #include "cli/Picture.h"
 #include "decode/Decoder.h"
-#include "decode/Premultiply.h"
+#include "decode/Palette.h"
 #include "glycin/FrameMemory.h"
 #include "glycin/StreamBytes.h"
 #include "iff/ByteOrder.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/Picture.h"
-#include "decode/Premultiply.h"
+#include "decode/Palette.h"
 #include "iff/ByteOrder.h"
 
 namespace vantrel::pixbuf {

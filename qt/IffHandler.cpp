@@ -9,7 +9,7 @@
 
 #include "cli/Picture.h"
 #include "decode/Decoder.h"
-#include "decode/Premultiply.h"
+#include "decode/Palette.h"
 #include "iff/ByteOrder.h"
 #include "qt/DeviceBytes.h"
 

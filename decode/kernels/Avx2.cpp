@@ -6,12 +6,14 @@
 // 32 pixels at a time, and ByteRun1 runs are stored 32 bytes at a time. This
 // file is built for AVX2 and its kernels are called only on processors that
 // have it.
+#include "decode/kernels/Avx2.h"
+
 #include "decode/kernels/Portable.h"
-#include "decode/kernels/Tiers.h"
 
 #if VANTREL_X86_64
 #include <immintrin.h>
 
+#include "decode/kernels/Avx2Gfni.h"
 #include "decode/kernels/Avx2Planes.h"
 
 namespace vantrel::kernels {

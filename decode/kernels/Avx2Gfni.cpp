@@ -3,7 +3,7 @@
 // into the eight chunky bytes, where plain AVX2 needs three rounds of bit
 // swaps. This file is built for AVX2 and GFNI, and is called only on
 // processors that have both.
-#include "decode/kernels/Tiers.h"
+#include "decode/kernels/Avx2Gfni.h"
 
 #if VANTREL_X86_64
 #include "decode/kernels/Avx2Planes.h"

@@ -4,8 +4,9 @@
 // steps are composed 16 pixels at a time; ByteRun1 runs are stored 64 bytes
 // at a time. This file is built for AVX-512 and its kernels are called only
 // on processors that have it.
+#include "decode/kernels/Avx512.h"
+
 #include "decode/kernels/Portable.h"
-#include "decode/kernels/Tiers.h"
 
 #if VANTREL_X86_64
 #include <immintrin.h>

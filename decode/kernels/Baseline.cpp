@@ -1,7 +1,8 @@
 // The baseline tier: SSE2, which every x86-64 processor has, and plain C++
 // on other processors.
+#include "decode/kernels/Baseline.h"
+
 #include "decode/kernels/Portable.h"
-#include "decode/kernels/Tiers.h"
 
 #if VANTREL_X86_64
 #include <emmintrin.h>

@@ -3,8 +3,9 @@
 // interleaves the four bytes of 16 pixels in one instruction; bit planes are
 // turned into chunky bytes 128 pixels at a time; ByteRun1 runs are stored 16
 // bytes at a time.
+#include "decode/kernels/Neon.h"
+
 #include "decode/kernels/Portable.h"
-#include "decode/kernels/Tiers.h"
 
 #if VANTREL_AARCH64
 #include <arm_neon.h>

@@ -1,5 +1,6 @@
-// One table of row kernels per tier (Baseline, Avx2, Avx2Gfni, Avx512,
-// Neon), each tier in a file of its own built for its instruction set. The
+// What a tier of row kernels offers: one table of functions per tier
+// (Baseline, Avx2, Avx2Gfni, Avx512, Neon), each tier in a file of its own
+// built for its instruction set (kernels/Table.h gives a tier's table). The
 // decoder picks a table once per picture and calls through it: the row loop
 // never asks which instruction set it runs on. Every kernel of every tier
 // gives the same bytes.
@@ -112,9 +113,5 @@ struct RowKernels {
     // Makes streaming stores visible (a fence), after the last streamed row.
     void (*finishStreaming)();
 };
-
-// The table of a tier; a tier this build has no kernels for (another
-// architecture's) gives the baseline table.
-const RowKernels& rowKernels(SimdLevel level);
 
 }  // namespace vantrel

@@ -1,4 +1,9 @@
-#include "decode/kernels/Tiers.h"
+#include "decode/kernels/Table.h"
+
+#include "decode/kernels/Avx2.h"
+#include "decode/kernels/Avx512.h"
+#include "decode/kernels/Baseline.h"
+#include "decode/kernels/Neon.h"
 
 namespace vantrel {
 

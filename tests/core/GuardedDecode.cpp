@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decode/Palette.h"
 #include "iff/Parser.h"
 #include "tests/support/GuardedBuffer.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decode/kernels/RowKernels.h"
+#include "decode/kernels/Table.h"
 #include "tests/support/GuardedBuffer.h"
 #include "tests/support/SimdTiers.h"
 

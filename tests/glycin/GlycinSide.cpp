@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "cli/Picture.h"
-#include "decode/Premultiply.h"
+#include "decode/Palette.h"
 
 namespace vantrel::test {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/Decoder.h"
+#include "decode/Palette.h"
 #include "decode/Premultiply.h"
 #include "iff/Parser.h"
 #include "tests/oracle/ReferenceDecoder.h"

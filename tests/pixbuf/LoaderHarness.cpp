@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "decode/Decoder.h"
-#include "decode/Premultiply.h"
+#include "decode/Palette.h"
 #include "iff/Parser.h"
 #include "pixbuf/Loader.h"
 

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "cli/Picture.h"
-#include "decode/Premultiply.h"
+#include "decode/Palette.h"
 #include "fuzz/DamageCases.h"
 #include "tests/support/CorpusPresence.h"
 
