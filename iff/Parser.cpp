@@ -1,16 +1,18 @@
 #include "iff/Parser.h"
 
+#include "iff/BitmapHeader.h"
 #include "iff/ByteOrder.h"
+#include "iff/ChunkWalk.h"
+#include "iff/PixelMode.h"
 
 namespace vantrel {
 namespace {
 
 constexpr std::uint16_t maxSide = 4096;
-constexpr std::uint32_t bitmapHeaderSize = 20;
 constexpr std::uint32_t linePaletteBytes = 32;
 constexpr std::uint32_t interlaceBit = 0x4;
 
-enum class ChunkRule { Take, Fail };
+constexpr RefusalReason take = RefusalReason::None;
 
 void resetRecord(ImageInfo& info) {
     info.width = 0;
@@ -23,14 +25,14 @@ void resetRecord(ImageInfo& info) {
     info.body = nullptr;
 }
 
-bool readGroupHeader(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end) {
-    if (end - begin < 12) return false;
-    if (readBigEndian32(begin) != chunkId("FORM")) return false;
+RefusalReason readGroupHeader(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end) {
+    if (end - begin < 12) return RefusalReason::ShortFile;
+    if (readBigEndian32(begin) != chunkId("FORM")) return RefusalReason::NotForm;
     switch (readBigEndian32(begin + 8)) {
-        case chunkId("ILBM"): info.formType = FormType::Ilbm; return true;
-        case chunkId("PBM "): info.formType = FormType::Pbm; return true;
-        case chunkId("ACBM"): info.formType = FormType::Acbm; return true;
-        default: return false;
+        case chunkId("ILBM"): info.formType = FormType::Ilbm; return take;
+        case chunkId("PBM "): info.formType = FormType::Pbm; return take;
+        case chunkId("ACBM"): info.formType = FormType::Acbm; return take;
+        default: return RefusalReason::FormType;
     }
 }
 
@@ -39,112 +41,126 @@ bool isShowablePlaneCount(std::uint8_t planes) {
     return planes <= 32 && ((0x1010001FFull >> planes) & 1) != 0;
 }
 
-ChunkRule takeBitmapHeader(ImageInfo& info, const std::uint8_t* data, std::uint32_t size) {
-    if (info.width != 0) return ChunkRule::Fail;  // a header with planes was taken already
-    if (size < bitmapHeaderSize) return ChunkRule::Fail;
-    const std::uint16_t width = readBigEndian16(data);
-    const std::uint16_t height = readBigEndian16(data + 2);
-    const std::uint8_t planes = data[8];
-    const std::uint8_t masking = data[9];
-    const std::uint8_t compression = data[10];
-    if (width > maxSide || height > maxSide) return ChunkRule::Fail;
-    if (planes == 0) {
+// The rules a header with planes must keep, in the order they are tested.
+RefusalReason checkPlanarHeader(const ImageInfo& info, const BitmapHeaderFields& h) {
+    if (h.width == 0 || h.height == 0) return RefusalReason::ZeroSize;
+    if (h.compression > 1) return RefusalReason::UnknownCompression;
+    if (h.compression == 1 && info.formType == FormType::Acbm) return RefusalReason::CompressedAcbm;
+    if (!isShowablePlaneCount(h.planes)) return RefusalReason::PlaneCount;
+    return take;
+}
+
+RefusalReason takeBitmapHeader(ImageInfo& info, const Chunk& chunk) {
+    if (info.width != 0) return RefusalReason::SecondBitmapHeader;  // a header with planes was taken already
+    if (chunk.size < bitmapHeaderSize) return RefusalReason::ShortBitmapHeader;
+    const BitmapHeaderFields h = readBitmapHeader(chunk.data);
+    if (h.width > maxSide || h.height > maxSide) return RefusalReason::TooLarge;
+    if (h.planes == 0) {
         // A colour-map-only picture; a later header may still bring planes.
         info.width = info.height = 0;
         info.planeCount = info.masking = info.compression = 0;
         info.transparentColor = 0;
-        return ChunkRule::Take;
+        return take;
     }
-    if (width == 0 || height == 0 || compression > 1) return ChunkRule::Fail;
-    if (compression == 1 && info.formType == FormType::Acbm) return ChunkRule::Fail;
-    if (!isShowablePlaneCount(planes)) return ChunkRule::Fail;
-    info.width = width;
-    info.height = height;
-    info.planeCount = planes;
-    info.compression = compression;
-    info.transparentColor = readBigEndian16(data + 12);
-    info.masking = masking < 3 ? masking : 0;  // 3 (lasso) and above: no transparency
-    return ChunkRule::Take;
+    if (const RefusalReason broken = checkPlanarHeader(info, h); broken != take) return broken;
+    info.width = h.width;
+    info.height = h.height;
+    info.planeCount = h.planes;
+    info.compression = h.compression;
+    info.transparentColor = h.transparentColor;
+    info.masking = h.masking < 3 ? h.masking : 0;  // 3 (lasso) and above: no transparency
+    return take;
 }
 
-ChunkRule takeBody(ImageInfo& info, const std::uint8_t* data, std::uint32_t size) {
-    if (info.body != nullptr) return ChunkRule::Fail;
-    info.body = data;
-    info.bodySize = size;
-    return ChunkRule::Take;
+RefusalReason takeBody(ImageInfo& info, const Chunk& chunk) {
+    if (info.body != nullptr) return RefusalReason::SecondBody;
+    info.body = chunk.data;
+    info.bodySize = chunk.size;
+    return take;
 }
 
-ChunkRule takeColourMap(ImageInfo& info, const std::uint8_t* data, std::uint32_t size) {
-    if (info.palette != nullptr) return ChunkRule::Fail;
-    const std::uint32_t entries = size / 3;
-    info.palette = data;
+RefusalReason takeColourMap(ImageInfo& info, const Chunk& chunk) {
+    if (info.palette != nullptr) return RefusalReason::SecondColourMap;
+    const std::uint32_t entries = chunk.size / 3;
+    info.palette = chunk.data;
     info.paletteSize = static_cast<std::uint16_t>(entries < 0xFFFF ? entries : 0xFFFF);
-    return ChunkRule::Take;
+    return take;
 }
 
-void takeDisplayMode(ImageInfo& info, const std::uint8_t* data, std::uint32_t size) {
-    if (size == 4) info.displayMode = readBigEndian32(data);
+void takeDisplayMode(ImageInfo& info, const Chunk& chunk) {
+    if (chunk.size == 4) info.displayMode = readBigEndian32(chunk.data);
 }
 
 bool canTakeLinePalettes(const ImageInfo& info) {
     return info.width != 0 && info.linePalettes == nullptr;
 }
 
-void takeColourTable(ImageInfo& info, const std::uint8_t* data, std::uint32_t size) {
+void takeColourTable(ImageInfo& info, const Chunk& chunk) {
     if (!canTakeLinePalettes(info)) return;
-    if (size < std::uint32_t{info.height} * linePaletteBytes) return;
-    info.linePalettes = data;
+    if (chunk.size < std::uint32_t{info.height} * linePaletteBytes) return;
+    info.linePalettes = chunk.data;
     info.linePaletteCount = info.height;
 }
 
-void takeShamPalettes(ImageInfo& info, const std::uint8_t* data, std::uint32_t size) {
+void takeShamPalettes(ImageInfo& info, const Chunk& chunk) {
     if (!canTakeLinePalettes(info)) return;
     const std::uint16_t rows =
         (info.displayMode & interlaceBit) != 0 ? static_cast<std::uint16_t>(info.height / 2) : info.height;
-    if (size < std::uint32_t{rows} * linePaletteBytes + 2) return;
-    info.linePalettes = data + 2;  // past the leading word, which carries nothing used
+    if (chunk.size < std::uint32_t{rows} * linePaletteBytes + 2) return;
+    info.linePalettes = chunk.data + 2;  // past the leading word, which carries nothing used
     info.linePaletteCount = rows;
 }
 
-void takeSprite(ImageInfo& info, std::uint32_t size) {
-    if (info.width == 0 || size != 2 || info.masking != 0) return;
+void takeSprite(ImageInfo& info, const Chunk& chunk) {
+    if (info.width == 0 || chunk.size != 2 || info.masking != 0) return;
     info.masking = 2;
     info.transparentColor = 0;
 }
 
-ChunkRule applyChunkRule(ImageInfo& info, std::uint32_t id, const std::uint8_t* data, std::uint32_t size) {
-    switch (id) {
-        case chunkId("BMHD"): return takeBitmapHeader(info, data, size);
+RefusalReason applyChunkRule(ImageInfo& info, const Chunk& chunk) {
+    switch (chunk.id) {
+        case chunkId("BMHD"): return takeBitmapHeader(info, chunk);
         case chunkId("BODY"):
-        case chunkId("ABIT"): return takeBody(info, data, size);
-        case chunkId("CMAP"): return takeColourMap(info, data, size);
-        case chunkId("CAMG"): takeDisplayMode(info, data, size); break;
-        case chunkId("CTBL"): takeColourTable(info, data, size); break;
-        case chunkId("SHAM"): takeShamPalettes(info, data, size); break;
-        case chunkId("SPRT"): takeSprite(info, size); break;
+        case chunkId("ABIT"): return takeBody(info, chunk);
+        case chunkId("CMAP"): return takeColourMap(info, chunk);
+        case chunkId("CAMG"): takeDisplayMode(info, chunk); break;
+        case chunkId("CTBL"): takeColourTable(info, chunk); break;
+        case chunkId("SHAM"): takeShamPalettes(info, chunk); break;
+        case chunkId("SPRT"): takeSprite(info, chunk); break;
         default: break;  // chunks that carry nothing for a thumbnail
     }
-    return ChunkRule::Take;
+    return take;
+}
+
+// Every chunk up to the end of the walk; the first broken rule refuses the
+// bytes at once, with the chunk that broke it.
+RefusalReason walkChunks(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end, Chunk& refused) {
+    ChunkWalk walk(begin, end);
+    Chunk chunk;
+    while (walk.next(chunk)) {
+        const RefusalReason reason = applyChunkRule(info, chunk);
+        if (reason != take) {
+            refused = chunk;
+            return reason;
+        }
+    }
+    return take;
 }
 
 }  // namespace
 
-bool parsePicture(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end) {
+bool parsePicture(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end, Refusal& refusal) {
     resetRecord(info);
-    if (!readGroupHeader(info, begin, end)) return false;
-    // The group's own size field is not trusted: chunks are walked to the end of the bytes.
-    const std::uint8_t* cursor = begin + 12;
-    for (;;) {
-        const auto left = static_cast<std::uint64_t>(end - cursor);
-        if (left < 8) break;
-        const std::uint32_t size = readBigEndian32(cursor + 4);
-        if (size == 0xFFFFFFFF) break;
-        const std::uint64_t stride = (std::uint64_t{size} + 1) & ~std::uint64_t{1};
-        if (stride > left - 8) break;  // the chunk (with its pad byte) runs past the end
-        if (applyChunkRule(info, readBigEndian32(cursor), cursor + 8, size) == ChunkRule::Fail) return false;
-        cursor += 8 + stride;
-    }
-    return selectPixelMode(info);
+    refusal = Refusal{};
+    refusal.reason = readGroupHeader(info, begin, end);
+    if (refusal.reason == take) refusal.reason = walkChunks(info, begin, end, refusal.chunk);
+    if (refusal.reason == take) selectPixelMode(info, refusal.reason);
+    return refusal.reason == take;
+}
+
+bool parsePicture(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end) {
+    Refusal refusal;
+    return parsePicture(info, begin, end, refusal);
 }
 
 }  // namespace vantrel

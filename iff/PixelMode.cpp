@@ -1,4 +1,4 @@
-#include "iff/Parser.h"
+#include "iff/PixelMode.h"
 
 namespace vantrel {
 namespace {
@@ -6,23 +6,33 @@ namespace {
 constexpr std::uint32_t holdAndModifyBit = 0x800;
 constexpr std::uint32_t extraHalfBriteBit = 0x80;
 
-bool choose(ImageInfo& info, PixelMode mode) {
+RefusalReason choose(ImageInfo& info, PixelMode mode) {
     info.pixelMode = mode;
-    return true;
+    return RefusalReason::None;
+}
+
+// Hold-and-modify and Extra Half-Brite need a colour map of at least their
+// base colours; a shorter one refuses the picture.
+RefusalReason chooseIfEnough(ImageInfo& info, unsigned needed, PixelMode mode, RefusalReason shortMap) {
+    return info.paletteSize >= needed ? choose(info, mode) : shortMap;
 }
 
 // Planes, a body, and neither true colour nor line palettes: the colour map
 // and the display mode decide.
-bool selectColourMapMode(ImageInfo& info) {
+RefusalReason selectColourMapMode(ImageInfo& info) {
     const unsigned planes = info.planeCount;
     const unsigned entries = info.paletteSize;
-    if (info.palette == nullptr) return planes == 8 && choose(info, PixelMode::Grey8);
+    if (info.palette == nullptr) {
+        return planes == 8 ? choose(info, PixelMode::Grey8) : RefusalReason::NoColourMap;
+    }
     if ((info.displayMode & holdAndModifyBit) != 0) {
-        if (planes == 5 || planes == 6) return entries >= 16 && choose(info, PixelMode::Ham6);
-        if (planes == 7 || planes == 8) return entries >= 64 && choose(info, PixelMode::Ham8);
+        if (planes == 5 || planes == 6)
+            return chooseIfEnough(info, 16, PixelMode::Ham6, RefusalReason::ShortHam6ColourMap);
+        if (planes == 7 || planes == 8)
+            return chooseIfEnough(info, 64, PixelMode::Ham8, RefusalReason::ShortHam8ColourMap);
     }
     if ((info.displayMode & extraHalfBriteBit) != 0 && planes == 6) {
-        return entries >= 32 && choose(info, PixelMode::HalfBrite);
+        return chooseIfEnough(info, 32, PixelMode::HalfBrite, RefusalReason::ShortHalfBriteColourMap);
     }
     if (entries >= (1u << planes)) return choose(info, PixelMode::Indexed);
     // A colour map shorter than the planes can address: its size alone decides.
@@ -32,12 +42,12 @@ bool selectColourMapMode(ImageInfo& info) {
     return choose(info, PixelMode::Indexed);
 }
 
-}  // namespace
-
-bool selectPixelMode(ImageInfo& info) {
+RefusalReason selectMode(ImageInfo& info) {
     const unsigned planes = info.planeCount;
-    if (planes == 0) return info.palette != nullptr && choose(info, PixelMode::PaletteStrip);
-    if (info.body == nullptr) return false;
+    if (planes == 0) {
+        return info.palette != nullptr ? choose(info, PixelMode::PaletteStrip) : RefusalReason::NothingToShow;
+    }
+    if (info.body == nullptr) return RefusalReason::NoBody;
     if (planes == 24 || planes == 32) {
         info.palette = nullptr;  // a colour map means nothing to true colour
         return choose(info, planes == 24 ? PixelMode::Rgb24 : PixelMode::Rgba32);
@@ -47,6 +57,18 @@ bool selectPixelMode(ImageInfo& info) {
         if (planes == 4) return choose(info, PixelMode::LinePalette);
     }
     return selectColourMapMode(info);
+}
+
+}  // namespace
+
+bool selectPixelMode(ImageInfo& info, RefusalReason& reason) {
+    reason = selectMode(info);
+    return reason == RefusalReason::None;
+}
+
+bool selectPixelMode(ImageInfo& info) {
+    RefusalReason reason;
+    return selectPixelMode(info, reason);
 }
 
 }  // namespace vantrel

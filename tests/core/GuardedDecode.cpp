@@ -23,7 +23,10 @@ Decoded runOnce(const Bytes& bytes, bool decode, Edge edge, std::uint8_t fill) {
     ImageInfo info;
     std::memset(&info, fill, sizeof info);
     Decoded d;
-    d.ok = parsePicture(info, file.begin(), file.end());
+    Refusal refusal;
+    d.ok = parsePicture(info, file.begin(), file.end(), refusal);
+    d.refusal = refusal.reason;
+    if (refusal.chunk.data != nullptr) d.refusedAt = static_cast<std::ptrdiff_t>(refusal.chunk.offset);
     if (d.ok && decode) {
         d.size = outputSize(info);
         const std::size_t count = std::size_t{d.size.width} * d.size.height;
@@ -43,6 +46,8 @@ Decoded runOnce(const Bytes& bytes, bool decode, Edge edge, std::uint8_t fill) {
 
 void expectSameRun(const Decoded& a, const Decoded& b) {
     ASSERT_EQ(a.ok, b.ok) << "parse result depends on placement or record contents";
+    EXPECT_EQ(a.refusal, b.refusal);
+    EXPECT_EQ(a.refusedAt, b.refusedAt);
     if (!a.ok) return;
     const ImageInfo& x = a.info;
     const ImageInfo& y = b.info;

@@ -12,12 +12,15 @@
 
 #include "decode/Decoder.h"
 #include "iff/ImageInfo.h"
+#include "iff/Refusal.h"
 #include "tests/support/IffBuilder.h"
 
 namespace vantrel::test {
 
 struct Decoded {
     bool ok = false;
+    RefusalReason refusal = RefusalReason::None;
+    std::ptrdiff_t refusedAt = -1;  // offset of the chunk whose rule refused, -1 for none
     ImageInfo info{};  // pointers cleared (the file is gone): see the offsets
     std::ptrdiff_t paletteAt = -1;  // offsets of the record's pointers in the file, -1 for null
     std::ptrdiff_t linePalettesAt = -1;

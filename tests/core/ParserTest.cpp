@@ -2,7 +2,9 @@
 // parsePicture on files placed flush against an inaccessible page.
 #include <gtest/gtest.h>
 
+#include "iff/ChunkWalk.h"
 #include "tests/core/GuardedDecode.h"
+#include "tests/support/GuardedBuffer.h"
 
 namespace vantrel::test {
 namespace {
@@ -92,6 +94,121 @@ TEST(ChunkWalk, PointsIntoTheFileAtEachChunksData) {
     EXPECT_EQ(d.bodyAt, 12 + 28 + 14 + 10 + 8);
     EXPECT_EQ(d.info.bodySize, 3u) << "the pad byte is not counted";
     EXPECT_EQ(d.info.paletteSize, 2);
+}
+
+struct WalkStep {
+    const char* id;
+    std::uint32_t size;
+    std::uint64_t offset;
+};
+
+struct ChunkListCase {
+    const char* name;
+    Bytes file;
+    std::vector<WalkStep> chunks;
+    WalkEnd end;
+    WalkStep stopper;  // for UnknownSize and PastEnd
+    std::uint64_t leftover;
+};
+
+std::string idText(std::uint32_t id) {
+    return {char(id >> 24), char((id >> 16) & 0xFF), char((id >> 8) & 0xFF), char(id & 0xFF)};
+}
+
+TEST(ChunkWalk, ListsEachChunkAndSaysHowTheWalkEnded) {
+    const Bytes odd{1, 2, 3};
+    const std::vector<ChunkListCase> cases = {
+        {"too short for a group header", Bytes(11, 'F'), {}, WalkEnd::Complete, {}, 0},
+        {"group header alone", IffBuilder().bytes(), {}, WalkEnd::Complete, {}, 0},
+        {"pad bytes", IffBuilder().chunk("ANNO", odd).chunk("NAME", {}).bytes(),
+         {{"ANNO", 3, 12}, {"NAME", 0, 24}}, WalkEnd::Complete, {}, 0},
+        {"trailing bytes", IffBuilder().chunk("ANNO", odd).raw(filled(7)).bytes(), {{"ANNO", 3, 12}},
+         WalkEnd::Trailing, {}, 7},
+        {"unknown size", IffBuilder().chunk("ANNO", odd).rawChunk("BODY", 0xFFFFFFFF, filled(6)).bytes(),
+         {{"ANNO", 3, 12}}, WalkEnd::UnknownSize, {"BODY", 0xFFFFFFFF, 24}, 14},
+        {"odd chunk without its pad", IffBuilder().rawChunk("BODY", 99, filled(99)).bytes(), {}, WalkEnd::PastEnd,
+         {"BODY", 99, 12}, 107},
+    };
+    for (const ChunkListCase& c : cases) {
+        const GuardedBuffer file(c.file);
+        ChunkWalk walk(file.begin(), file.end());
+        std::vector<WalkStep> seen;
+        Chunk chunk;
+        while (walk.next(chunk)) {
+            EXPECT_EQ(chunk.data, file.begin() + chunk.offset + 8) << c.name;
+            seen.push_back({nullptr, chunk.size, chunk.offset});
+            EXPECT_EQ(idText(chunk.id), c.chunks.at(seen.size() - 1).id) << c.name;
+        }
+        ASSERT_EQ(seen.size(), c.chunks.size()) << c.name;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].size, c.chunks[i].size) << c.name;
+            EXPECT_EQ(seen[i].offset, c.chunks[i].offset) << c.name;
+        }
+        EXPECT_EQ(walk.end(), c.end) << c.name;
+        EXPECT_EQ(walk.leftover(), c.leftover) << c.name;
+        if (c.end == WalkEnd::UnknownSize || c.end == WalkEnd::PastEnd) {
+            EXPECT_EQ(idText(walk.stopper().id), c.stopper.id) << c.name;
+            EXPECT_EQ(walk.stopper().size, c.stopper.size) << c.name;
+            EXPECT_EQ(walk.stopper().offset, c.stopper.offset) << c.name;
+        }
+        EXPECT_FALSE(walk.next(chunk)) << c.name << ": an ended walk stays ended";
+    }
+}
+
+struct RefusalCase {
+    RefusalReason reason;
+    Bytes file;
+    std::ptrdiff_t chunkAt;  // the chunk named with the refusal, -1 for none
+};
+
+std::vector<std::uint32_t> entries(std::size_t count) { return std::vector<std::uint32_t>(count, 0x102030); }
+
+BitmapHeader compressed(std::uint8_t compression) {
+    BitmapHeader h = header(1);
+    h.compression = compression;
+    return h;
+}
+
+// One file for each rule that refuses: the parser names the rule and the
+// chunk that broke it. Offsets: the group header is 12 bytes, a "BMHD" chunk
+// 28, onePlane()'s colour map 14.
+TEST(Refusal, NamesTheRuleThatRefusedAndItsChunk) {
+    using R = RefusalReason;
+    const std::vector<RefusalCase> cases = {
+        {R::ShortFile, {'F', 'O', 'R', 'M', 0, 0, 0, 3, 'I', 'L', 'B'}, -1},
+        {R::NotForm, {'L', 'I', 'S', 'T', 0, 0, 0, 4, 'I', 'L', 'B', 'M'}, -1},
+        {R::FormType, IffBuilder("8SVX").chunk("VHDR", filled(20)).bytes(), -1},
+        {R::SecondBitmapHeader, onePlane().bmhd(header(1)).body(filled(4)).bytes(), 54},
+        {R::ShortBitmapHeader, IffBuilder().chunk("ANNO", {}).chunk("BMHD", filled(19)).bytes(), 20},
+        {R::TooLarge, IffBuilder().bmhd(header(1, 16, 4097)).bytes(), 12},
+        {R::ZeroSize, IffBuilder().bmhd(header(1, 0, 2)).bytes(), 12},
+        {R::UnknownCompression, IffBuilder().bmhd(compressed(2)).bytes(), 12},
+        {R::CompressedAcbm, IffBuilder("ACBM").bmhd(compressed(1)).bytes(), 12},
+        {R::PlaneCount, IffBuilder().bmhd(header(9)).bytes(), 12},
+        {R::SecondBody, onePlane().body(filled(4)).chunk("ABIT", filled(4)).bytes(), 66},
+        {R::SecondColourMap, IffBuilder().cmap({1}).cmap({2}).bytes(), 24},
+        {R::NothingToShow, IffBuilder().bmhd(header(0)).body(filled(4)).bytes(), -1},
+        {R::NoBody, onePlane().bytes(), -1},
+        {R::NoColourMap, IffBuilder().bmhd(header(4)).body(filled(8)).bytes(), -1},
+        {R::ShortHam6ColourMap, IffBuilder().bmhd(header(6)).camg(0x800).cmap(entries(15)).body({}).bytes(), -1},
+        {R::ShortHam8ColourMap, IffBuilder().bmhd(header(8)).camg(0x800).cmap(entries(63)).body({}).bytes(), -1},
+        {R::ShortHalfBriteColourMap, IffBuilder().bmhd(header(6)).camg(0x80).cmap(entries(31)).body({}).bytes(), -1},
+    };
+    std::vector<bool> covered(std::size_t(R::ShortHalfBriteColourMap) + 1);
+    for (const RefusalCase& c : cases) {
+        const Decoded d = parseGuarded(c.file);
+        EXPECT_FALSE(d.ok) << int(c.reason);
+        EXPECT_EQ(d.refusal, c.reason) << int(c.reason);
+        EXPECT_EQ(d.refusedAt, c.chunkAt) << int(c.reason);
+        covered.at(std::size_t(c.reason)) = true;
+    }
+    for (std::size_t reason = 1; reason < covered.size(); ++reason) EXPECT_TRUE(covered[reason]) << reason;
+    const Decoded accepted = parseGuarded(onePlane().body(filled(4)).bytes());
+    EXPECT_TRUE(accepted.ok);
+    EXPECT_EQ(accepted.refusal, R::None);
+    EXPECT_EQ(accepted.refusedAt, -1);
+    EXPECT_TRUE(refusesForm(R::ShortFile) && refusesForm(R::NotForm) && refusesForm(R::FormType));
+    EXPECT_FALSE(refusesForm(R::None) || refusesForm(R::SecondBitmapHeader) || refusesForm(R::NothingToShow));
 }
 
 struct HeaderCase {
