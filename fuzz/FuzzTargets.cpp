@@ -3,11 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/PictureCheck.h"
-#include "fuzz/TestPictures.h"
+#include "testkit/PictureCheck.h"
+#include "testkit/TestPictures.h"
 
 namespace vantrel::fuzz {
 namespace {
+
+using test::buildPicture;
+using test::Bytes;
+using test::checkPicture;
+using test::CheckResult;
+using test::LinePalettes;
+using test::pictureBody;
+using test::Recipe;
 
 constexpr std::size_t layoutHeaderBytes = 12;
 // Keeps each layout input's decode small so the fuzzer stays fast; the whole

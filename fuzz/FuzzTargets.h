@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/TestPictures.h"
+#include "testkit/TestPictures.h"
 
 namespace vantrel::fuzz {
 
@@ -20,6 +20,6 @@ int fuzzLayout(const std::uint8_t* data, std::size_t size);
 
 // The fuzzLayout input that describes the recipe (sizes of at most 4096 and
 // colour maps of fewer than 300 entries), followed by its body.
-Bytes layoutInput(const Recipe& recipe);
+test::Bytes layoutInput(const test::Recipe& recipe);
 
 }  // namespace vantrel::fuzz

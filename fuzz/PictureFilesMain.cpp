@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/DamageCases.h"
-#include "fuzz/TestPictures.h"
+#include "testkit/DamageCases.h"
+#include "testkit/TestPictures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vantrel::fuzz::Bytes;
-using vantrel::fuzz::Subject;
+using vantrel::test::Bytes;
+using vantrel::test::Subject;
 
 bool write(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -30,14 +30,14 @@ bool write(const fs::path& path, const Bytes& bytes) {
 
 struct DamageKind {
     const char* name;
-    void (*damage)(const Subject&, const vantrel::fuzz::DamageVisitor&);
+    void (*damage)(const Subject&, const vantrel::test::DamageVisitor&);
 };
 
-const DamageKind kinds[] = {{"cut", vantrel::fuzz::truncations},
-                            {"short-body", vantrel::fuzz::shortBodies},
-                            {"flip", vantrel::fuzz::byteFlips},
-                            {"size", vantrel::fuzz::sizeRewrites},
-                            {"header", vantrel::fuzz::headerRewrites}};
+const DamageKind kinds[] = {{"cut", vantrel::test::truncations},
+                            {"short-body", vantrel::test::shortBodies},
+                            {"flip", vantrel::test::byteFlips},
+                            {"size", vantrel::test::sizeRewrites},
+                            {"header", vantrel::test::headerRewrites}};
 
 // The sampled damaged copies of subject number index; false when one cannot be written.
 bool writeDamage(const fs::path& dir, const Subject& subject, std::size_t index, unsigned every, std::size_t& written) {
@@ -63,13 +63,13 @@ bool writeDamage(const fs::path& dir, const Subject& subject, std::size_t index,
 constexpr unsigned wideWidth = 333;
 
 bool writeGenerated(const fs::path& dir, std::size_t& written) {
-    for (const auto& picture : vantrel::fuzz::testPictures()) {
+    for (const auto& picture : vantrel::test::testPictures()) {
         if (!write(dir / (picture.name + ".iff"), picture.bytes)) return false;
         ++written;
         if (!picture.fromRecipe) continue;
-        vantrel::fuzz::Recipe wide = picture.recipe;
+        vantrel::test::Recipe wide = picture.recipe;
         wide.width = wideWidth;
-        if (!write(dir / (picture.name + ".wide.iff"), vantrel::fuzz::buildPicture(wide))) return false;
+        if (!write(dir / (picture.name + ".wide.iff"), vantrel::test::buildPicture(wide))) return false;
         ++written;
     }
     return true;
@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
     }
     std::size_t generated = 0;
     if (!writeGenerated(dir, generated)) return 1;
-    std::vector<Subject> subjects = vantrel::fuzz::generatedSubjects();
+    std::vector<Subject> subjects = vantrel::test::generatedSubjects();
     if (argc == 4) {
-        for (auto& file : vantrel::fuzz::folderSubjects(argv[3])) subjects.push_back(std::move(file));
+        for (auto& file : vantrel::test::folderSubjects(argv[3])) subjects.push_back(std::move(file));
     }
     std::size_t damaged = 0;
     for (std::size_t i = 0; i < subjects.size(); ++i) {

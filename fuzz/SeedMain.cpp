@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "fuzz/FuzzTargets.h"
-#include "fuzz/TestPictures.h"
+#include "testkit/TestPictures.h"
 
 namespace {
 
-bool write(const std::filesystem::path& path, const vantrel::fuzz::Bytes& bytes) {
+bool write(const std::filesystem::path& path, const vantrel::test::Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (out) return true;
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.message().c_str());
         return 1;
     }
-    const auto pictures = vantrel::fuzz::testPictures();
+    const auto pictures = vantrel::test::testPictures();
     for (const auto& picture : pictures) {
         if (!write(dir / (picture.name + ".iff"), picture.bytes)) return 1;
         if (picture.fromRecipe && !write(dir / ("layout-" + picture.name), vantrel::fuzz::layoutInput(picture.recipe))) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/support/CorpusPresence.h"
+#include "testkit/CorpusPresence.h"
 #include "tests/core/GuardedDecode.h"
 
 namespace vantrel::test {

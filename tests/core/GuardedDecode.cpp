@@ -7,7 +7,7 @@
 
 #include "decode/Palette.h"
 #include "iff/Parser.h"
-#include "tests/support/GuardedBuffer.h"
+#include "testkit/GuardedBuffer.h"
 
 namespace vantrel::test {
 namespace {

@@ -13,7 +13,7 @@
 #include "decode/Decoder.h"
 #include "iff/ImageInfo.h"
 #include "iff/Refusal.h"
-#include "tests/support/IffBuilder.h"
+#include "testkit/IffBuilder.h"
 
 namespace vantrel::test {
 

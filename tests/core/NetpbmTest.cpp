@@ -14,7 +14,7 @@
 #include <map>
 #include <sstream>
 
-#include "tests/support/CorpusPresence.h"
+#include "testkit/CorpusPresence.h"
 #include "tests/core/GuardedDecode.h"
 
 namespace vantrel::test {

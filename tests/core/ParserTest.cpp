@@ -4,7 +4,7 @@
 
 #include "iff/ChunkWalk.h"
 #include "tests/core/GuardedDecode.h"
-#include "tests/support/GuardedBuffer.h"
+#include "testkit/GuardedBuffer.h"
 
 namespace vantrel::test {
 namespace {

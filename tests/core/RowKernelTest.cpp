@@ -10,8 +10,8 @@
 
 #include "decode/kernels/RowKernels.h"
 #include "decode/kernels/Table.h"
-#include "tests/support/GuardedBuffer.h"
-#include "tests/support/SimdTiers.h"
+#include "testkit/GuardedBuffer.h"
+#include "testkit/SimdTiers.h"
 
 namespace vantrel {
 namespace {

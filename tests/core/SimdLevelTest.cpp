@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "decode/Simd.h"
-#include "tests/support/SimdTiers.h"
+#include "testkit/SimdTiers.h"
 
 namespace vantrel {
 namespace {

@@ -1,6 +1,6 @@
 // Every generated picture and every corpus file, cut short, with bodies cut
 // short, bytes flipped, chunk sizes and header fields rewritten, through the
-// whole guarded check of fuzz/PictureCheck.h at every tier of row kernels
+// whole guarded check of testkit/PictureCheck.h at every tier of row kernels
 // this machine runs.
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <set>
 #include <tuple>
 
-#include "fuzz/DamageCases.h"
-#include "fuzz/PictureCheck.h"
+#include "testkit/DamageCases.h"
+#include "testkit/PictureCheck.h"
 #include "iff/Parser.h"
-#include "tests/support/SimdTiers.h"
+#include "testkit/SimdTiers.h"
 
-namespace vantrel::fuzz {
+namespace vantrel::test {
 namespace {
 
 std::vector<Subject> subjects() {
@@ -88,7 +88,7 @@ void runDamage(const char* kind, void (*damage)(const Subject&, const DamageVisi
         });
     }
     std::printf("%s: %zu of %zu damaged files checked (every %u), %zu accepted; %s\n", kind, checked, cases, every,
-                accepted, test::describeTiers().c_str());
+                accepted, describeTiers().c_str());
     ::testing::Test::RecordProperty("cases", static_cast<int>(checked));
     EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << failures.front();
     if (kernels == Kernels::MustAllBeReached) {
@@ -139,4 +139,4 @@ TEST(DamagedPictures, HeaderFieldRewrites) {
 }
 
 }  // namespace
-}  // namespace vantrel::fuzz
+}  // namespace vantrel::test

@@ -12,17 +12,13 @@
 #include <string>
 
 #include "decode/Decoder.h"
-#include "fuzz/PictureCheck.h"
-#include "fuzz/TestPictures.h"
+#include "testkit/PictureCheck.h"
+#include "testkit/TestPictures.h"
 #include "iff/Parser.h"
-#include "tests/support/GuardedBuffer.h"
+#include "testkit/GuardedBuffer.h"
 
-namespace vantrel::fuzz {
+namespace vantrel::test {
 namespace {
-
-using test::BitmapHeader;
-using test::GuardedBuffer;
-using test::IffBuilder;
 
 BitmapHeader header(std::uint16_t width, std::uint16_t height, std::uint8_t planes, std::uint8_t masking = 0) {
     BitmapHeader h;
@@ -201,4 +197,4 @@ TEST_F(SparseFile, ParsesByItsChunkHeadersOnly) {
 }
 
 }  // namespace
-}  // namespace vantrel::fuzz
+}  // namespace vantrel::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
+#include "testkit/IffBuilder.h"
 
 namespace vantrel::test {
 

@@ -5,18 +5,18 @@
 // bring it down.
 #include <gtest/gtest.h>
 
-#include "fuzz/DamageCases.h"
+#include "testkit/DamageCases.h"
 #include "tests/glycin/GlycinSide.h"
-#include "tests/support/CorpusPresence.h"
+#include "testkit/CorpusPresence.h"
 
 namespace vantrel::test {
 namespace {
 
 TEST(GlycinLoader, GivesTheLibrarysPixelsForEveryPicture) {
-    std::vector<fuzz::Subject> subjects = fuzz::generatedSubjects();
-    for (auto& file : fuzz::folderSubjects(VANTREL_CORPUS_DIR)) subjects.push_back(std::move(file));
+    std::vector<Subject> subjects = generatedSubjects();
+    for (auto& file : folderSubjects(VANTREL_CORPUS_DIR)) subjects.push_back(std::move(file));
     int rgb = 0, rgba = 0;
-    for (const fuzz::Subject& s : subjects) {
+    for (const Subject& s : subjects) {
         GlycinSide glycin;  // one loader per picture, as glycin starts them
         ASSERT_TRUE(glycin.connected());
         const LoaderAnswer answer = glycin.load(s.bytes);
@@ -29,8 +29,8 @@ TEST(GlycinLoader, GivesTheLibrarysPixelsForEveryPicture) {
 }
 
 TEST(GlycinLoader, ReadsTheFileFromASocketAsGlycinSendsIt) {
-    const fuzz::Subject largest = [] {
-        std::vector<fuzz::Subject> all = fuzz::generatedSubjects();
+    const Subject largest = [] {
+        std::vector<Subject> all = generatedSubjects();
         return *std::max_element(all.begin(), all.end(), [](auto& a, auto& b) { return a.bytes.size() < b.bytes.size(); });
     }();
     GlycinSide glycin;
@@ -85,13 +85,13 @@ TEST(GlycinLoader, RefusesAFileLargerThanAnyPicture) {
 // Every tenth damaged file of each kind over the generated pictures and the
 // corpus, all through one loader.
 TEST(GlycinLoaderDamage, EveryKindSampled) {
-    std::vector<fuzz::Subject> subjects = fuzz::generatedSubjects();
-    for (auto& file : fuzz::folderSubjects(VANTREL_CORPUS_DIR)) subjects.push_back(std::move(file));
+    std::vector<Subject> subjects = generatedSubjects();
+    for (auto& file : folderSubjects(VANTREL_CORPUS_DIR)) subjects.push_back(std::move(file));
     GlycinSide glycin;
     std::size_t cases = 0, tried = 0;
     std::vector<std::string> failures;
-    for (const fuzz::Subject& s : subjects) {
-        fuzz::allDamage(s, [&](const Bytes& damaged, const std::string& what) {
+    for (const Subject& s : subjects) {
+        allDamage(s, [&](const Bytes& damaged, const std::string& what) {
             if (cases++ % 10 != 0) return;
             ++tried;
             const std::string problem = compareAnswers(expectedAnswer(damaged), glycin.load(damaged));

@@ -6,9 +6,9 @@
 #include "decode/Palette.h"
 #include "decode/Premultiply.h"
 #include "iff/Parser.h"
-#include "tests/oracle/ReferenceDecoder.h"
-#include "tests/support/GuardedBuffer.h"
-#include "tests/support/SimdTiers.h"
+#include "testkit/ReferenceDecoder.h"
+#include "testkit/GuardedBuffer.h"
+#include "testkit/SimdTiers.h"
 
 namespace vantrel {
 namespace {

@@ -7,13 +7,13 @@
 
 #include "decode/Simd.h"
 #include "iff/ImageInfo.h"
-#include "tests/support/IffBuilder.h"
+#include "testkit/IffBuilder.h"
 
 namespace vantrel {
 
 // Parses the file and, when it is a picture, decodes it with the reference
 // decoder and with the fast one at every tier this machine runs (see
-// tests/support/SimdTiers.h), into outputs prefilled with different
+// testkit/SimdTiers.h), into outputs prefilled with different
 // patterns, so a pixel left unwritten shows as a difference; the file and the
 // fast output sit flush against inaccessible pages. Differences are reported
 // as test failures naming what and the tier. Returns false when the file is

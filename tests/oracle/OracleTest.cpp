@@ -11,16 +11,16 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/CorpusPresence.h"
+#include "testkit/CorpusPresence.h"
 #include "decode/Decoder.h"
 #include "decode/Premultiply.h"
 #include "decode/Simd.h"
 #include "iff/Parser.h"
 #include "tests/oracle/Agreement.h"
-#include "tests/oracle/ReferenceDecoder.h"
-#include "tests/support/GuardedBuffer.h"
-#include "tests/support/IffBuilder.h"
-#include "tests/support/SimdTiers.h"
+#include "testkit/ReferenceDecoder.h"
+#include "testkit/GuardedBuffer.h"
+#include "testkit/IffBuilder.h"
+#include "testkit/SimdTiers.h"
 
 namespace vantrel {
 namespace {

@@ -1,11 +1,11 @@
 // The gdk-pixbuf loader's entry points: what they give for good pictures, how
-// they fail, and every damaged file of fuzz/DamageCases through both ways of
+// they fail, and every damaged file of testkit/DamageCases through both ways of
 // loading (under AddressSanitizer in the sanitizer build).
 #include <gtest/gtest.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "fuzz/DamageCases.h"
+#include "testkit/DamageCases.h"
 #include "pixbuf/PixbufPicture.h"
 #include "tests/pixbuf/LoaderHarness.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 TEST(PixbufLoader, GivesTheDecodersPixelsWithAlphaOnlyWhenNeeded) {
     std::size_t opaque = 0, withAlpha = 0;
-    for (const fuzz::Subject& s : fuzz::generatedSubjects()) {
+    for (const Subject& s : generatedSubjects()) {
         const LoadResult expected = expectedResult(s.bytes);
         ASSERT_TRUE(expected.loaded) << s.name;
         EXPECT_EQ(compareResults(expected, loadIncrementally(s.bytes, 4096)), "") << s.name;
@@ -101,16 +101,16 @@ TEST(PixbufLoader, KeepsNoMoreOfAFileThanItsLimit) {
 // damaged file through the incremental entry points, in pieces of a size that
 // changes from file to file, and every third (of those that are not large
 // pictures, whose decoding dominates the time) through the one-shot one.
-void runDamage(void (*damage)(const fuzz::Subject&, const fuzz::DamageVisitor&)) {
-    std::vector<fuzz::Subject> subjects = fuzz::generatedSubjects();
-    for (auto& file : fuzz::folderSubjects(VANTREL_CORPUS_DIR)) subjects.push_back(std::move(file));
+void runDamage(void (*damage)(const Subject&, const DamageVisitor&)) {
+    std::vector<Subject> subjects = generatedSubjects();
+    for (auto& file : folderSubjects(VANTREL_CORPUS_DIR)) subjects.push_back(std::move(file));
     std::size_t cases = 0;
     std::vector<std::string> failures;
     const auto check = [&](const LoadResult& expected, const LoadResult& actual, const std::string& what) {
         const std::string problem = compareResults(expected, actual);
         if (!problem.empty() && failures.size() < 20) failures.push_back(what + ": " + problem);
     };
-    for (const fuzz::Subject& s : subjects) {
+    for (const Subject& s : subjects) {
         damage(s, [&](const Bytes& damaged, const std::string& what) {
             const LoadResult expected = expectedResult(damaged);
             check(expected, loadIncrementally(damaged, 1 + (cases * 7919) % 5000), what);
@@ -122,11 +122,11 @@ void runDamage(void (*damage)(const fuzz::Subject&, const fuzz::DamageVisitor&))
     EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << failures.front();
 }
 
-TEST(PixbufLoaderDamage, Truncations) { runDamage(fuzz::truncations); }
-TEST(PixbufLoaderDamage, ShortBodies) { runDamage(fuzz::shortBodies); }
-TEST(PixbufLoaderDamage, ByteFlips) { runDamage(fuzz::byteFlips); }
-TEST(PixbufLoaderDamage, SizeRewrites) { runDamage(fuzz::sizeRewrites); }
-TEST(PixbufLoaderDamage, HeaderRewrites) { runDamage(fuzz::headerRewrites); }
+TEST(PixbufLoaderDamage, Truncations) { runDamage(truncations); }
+TEST(PixbufLoaderDamage, ShortBodies) { runDamage(shortBodies); }
+TEST(PixbufLoaderDamage, ByteFlips) { runDamage(byteFlips); }
+TEST(PixbufLoaderDamage, SizeRewrites) { runDamage(sizeRewrites); }
+TEST(PixbufLoaderDamage, HeaderRewrites) { runDamage(headerRewrites); }
 
 }  // namespace
 }  // namespace vantrel::test

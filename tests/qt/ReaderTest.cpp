@@ -13,8 +13,8 @@
 
 #include "cli/Picture.h"
 #include "decode/Palette.h"
-#include "fuzz/DamageCases.h"
-#include "tests/support/CorpusPresence.h"
+#include "testkit/CorpusPresence.h"
+#include "testkit/DamageCases.h"
 
 namespace vantrel::test {
 namespace {
@@ -102,7 +102,7 @@ TEST(QtPlugin, IsFoundByContentAndByMimeType) {
 
 TEST(QtPlugin, GivesTheLibrarysPixelsForEveryGeneratedPicture) {
     int opaque = 0, withAlpha = 0;
-    for (const fuzz::Subject& s : fuzz::generatedSubjects()) {
+    for (const Subject& s : generatedSubjects()) {
         const QImage expected = libraryImage(s.bytes);
         ASSERT_FALSE(expected.isNull()) << s.name;
         EXPECT_EQ(difference(expected, readBytes(s.bytes)), "") << s.name << " by content";
@@ -116,7 +116,7 @@ TEST(QtPlugin, GivesTheLibrarysPixelsForEveryGeneratedPicture) {
 TEST(QtPlugin, GivesTheLibrarysPixelsForTheCorpusFiles) {
     VANTREL_SKIP_WITHOUT_CORPUS();
     int read = 0;
-    for (const fuzz::Subject& s : fuzz::folderSubjects(VANTREL_CORPUS_DIR)) {
+    for (const Subject& s : folderSubjects(VANTREL_CORPUS_DIR)) {
         QImageReader reader(QStringLiteral(VANTREL_CORPUS_DIR "/") + QString::fromStdString(s.name));
         EXPECT_EQ(difference(libraryImage(s.bytes), reader.read()), "") << s.name;
         ++read;
@@ -125,7 +125,7 @@ TEST(QtPlugin, GivesTheLibrarysPixelsForTheCorpusFiles) {
 }
 
 TEST(QtPlugin, GivesTheSizeFromTheHeaderAndStillReadsAfterwards) {
-    for (const fuzz::Subject& s : fuzz::generatedSubjects()) {
+    for (const Subject& s : generatedSubjects()) {
         QByteArray data = byteArray(s.bytes);
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
@@ -155,7 +155,7 @@ TEST(QtPlugin, SizeNeedsNoDecodingAndTheAllocationLimitHolds) {
 
 TEST(QtPlugin, ScaledSizeDecodesThenScalesSmoothly) {
     int scaled = 0;
-    for (const fuzz::Subject& s : fuzz::generatedSubjects()) {
+    for (const Subject& s : generatedSubjects()) {
         const QImage full = libraryImage(s.bytes);
         const QSize size(full.width() / 2 + 1, full.height() * 2);
         const QImage image = readBytes(s.bytes, QByteArray(), size);
@@ -192,12 +192,12 @@ TEST(QtPlugin, StopsReadingPastTheLargestFile) {
 
 // One kind of damage over every generated picture and corpus file, read with
 // the format named so that the plugin under test is the one that decides.
-void runDamage(void (*damage)(const fuzz::Subject&, const fuzz::DamageVisitor&)) {
-    std::vector<fuzz::Subject> subjects = fuzz::generatedSubjects();
-    for (auto& file : fuzz::folderSubjects(VANTREL_CORPUS_DIR)) subjects.push_back(std::move(file));
+void runDamage(void (*damage)(const Subject&, const DamageVisitor&)) {
+    std::vector<Subject> subjects = generatedSubjects();
+    for (auto& file : folderSubjects(VANTREL_CORPUS_DIR)) subjects.push_back(std::move(file));
     std::size_t cases = 0, shown = 0;
     std::vector<std::string> failures;
-    for (const fuzz::Subject& s : subjects) {
+    for (const Subject& s : subjects) {
         damage(s, [&](const Bytes& damaged, const std::string& what) {
             const QImage expected = libraryImage(damaged);
             const std::string problem = difference(expected, readBytes(damaged, "iff"));
@@ -211,11 +211,11 @@ void runDamage(void (*damage)(const fuzz::Subject&, const fuzz::DamageVisitor&))
     EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << failures.front();
 }
 
-TEST(QtPluginDamage, Truncations) { runDamage(fuzz::truncations); }
-TEST(QtPluginDamage, ShortBodies) { runDamage(fuzz::shortBodies); }
-TEST(QtPluginDamage, ByteFlips) { runDamage(fuzz::byteFlips); }
-TEST(QtPluginDamage, SizeRewrites) { runDamage(fuzz::sizeRewrites); }
-TEST(QtPluginDamage, HeaderRewrites) { runDamage(fuzz::headerRewrites); }
+TEST(QtPluginDamage, Truncations) { runDamage(truncations); }
+TEST(QtPluginDamage, ShortBodies) { runDamage(shortBodies); }
+TEST(QtPluginDamage, ByteFlips) { runDamage(byteFlips); }
+TEST(QtPluginDamage, SizeRewrites) { runDamage(sizeRewrites); }
+TEST(QtPluginDamage, HeaderRewrites) { runDamage(headerRewrites); }
 
 }  // namespace
 }  // namespace vantrel::test

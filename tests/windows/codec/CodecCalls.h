@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
+#include "testkit/IffBuilder.h"
 
 namespace vantrel::test {
 

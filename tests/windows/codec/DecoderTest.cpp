@@ -6,9 +6,9 @@
 #include <string>
 
 #include "com/Guids.h"
-#include "fuzz/DamageCases.h"  // folderSubjects
-#include "fuzz/TestPictures.h"
-#include "tests/support/CorpusPresence.h"
+#include "testkit/CorpusPresence.h"
+#include "testkit/DamageCases.h"  // folderSubjects
+#include "testkit/TestPictures.h"
 #include "tests/windows/codec/CodecCalls.h"
 #include "tests/windows/support/Pictures.h"
 
@@ -61,11 +61,11 @@ void expectLibraryPixels(const std::string& name, const Bytes& bytes) {
 }
 
 TEST(CodecDecoder, EveryGeneratedPictureAndTheCorpusGiveTheLibrarysPixels) {
-    for (const fuzz::TestPicture& picture : fuzz::testPictures()) expectLibraryPixels(picture.name, picture.bytes);
+    for (const TestPicture& picture : testPictures()) expectLibraryPixels(picture.name, picture.bytes);
     expectLibraryPixels("palette strip", paletteStripPicture({0xFF0000, 0x00FF00, 0x0000FF}));
     expectLibraryPixels("empty colour map", paletteStripPicture({}));
     VANTREL_SKIP_WITHOUT_CORPUS();
-    for (const fuzz::Subject& subject : fuzz::folderSubjects(std::string(VANTREL_CORPUS_DIR, VANTREL_CORPUS_DIR +
+    for (const Subject& subject : folderSubjects(std::string(VANTREL_CORPUS_DIR, VANTREL_CORPUS_DIR +
                                                                            wcslen(VANTREL_CORPUS_DIR)))) {
         expectLibraryPixels(subject.name, subject.bytes);
     }
@@ -94,7 +94,7 @@ void expectRectangle(IWICBitmapSource* frame, const LibraryPicture& picture, WIC
 }
 
 TEST(CodecDecoder, RectanglesLandAtTheCallersStrideAndLeaveThePaddingAlone) {
-    const Bytes bytes = fuzz::buildPicture(fuzz::Recipe{});  // 19 x 7, 4 planes
+    const Bytes bytes = buildPicture(Recipe{});  // 19 x 7, 4 planes
     const LibraryPicture picture = libraryPicture(bytes);
     DecoderUnderTest subject(bytes);
     ASSERT_EQ(subject.initialized(), S_OK);
@@ -108,7 +108,7 @@ TEST(CodecDecoder, RectanglesLandAtTheCallersStrideAndLeaveThePaddingAlone) {
 }
 
 TEST(CodecDecoder, BadArgumentsGetWicsCodesAndNothingIsWritten) {
-    DecoderUnderTest subject(fuzz::buildPicture(fuzz::Recipe{}));
+    DecoderUnderTest subject(buildPicture(Recipe{}));
     ASSERT_EQ(subject.initialized(), S_OK);
     IWICBitmapFrameDecode* frame = subject.frame();
     std::vector<BYTE> buffer(19 * 4 * 7 + 8, kUntouched);
@@ -144,7 +144,7 @@ TEST(CodecDecoder, BadArgumentsGetWicsCodesAndNothingIsWritten) {
 }
 
 TEST(CodecDecoder, TheFrameDescribesItselfAndTheRestIsNotAvailable) {
-    DecoderUnderTest subject(fuzz::buildPicture(fuzz::Recipe{}));
+    DecoderUnderTest subject(buildPicture(Recipe{}));
     ASSERT_EQ(subject.initialized(), S_OK);
     IWICBitmapDecoder* decoder = subject.decoder();
     IWICBitmapFrameDecode* frame = subject.frame();
@@ -184,7 +184,7 @@ TEST(CodecDecoder, TheFrameDescribesItselfAndTheRestIsNotAvailable) {
 // Initialize reads from the stream's start wherever it stands, takes a
 // picture once, and refuses what is no picture with WIC's code.
 TEST(CodecDecoder, InitializeOnceFromTheStreamsStart) {
-    const Bytes bytes = fuzz::buildPicture(fuzz::Recipe{});
+    const Bytes bytes = buildPicture(Recipe{});
     IWICBitmapDecoder* decoder = newDecoder();
     UINT count = 5;
     EXPECT_EQ(decoder->GetFrameCount(&count), WINCODEC_ERR_NOTINITIALIZED);
@@ -215,9 +215,9 @@ TEST(CodecDecoder, InitializeOnceFromTheStreamsStart) {
 TEST(CodecDecoder, QueryCapabilityReadsTheHeaderAndPutsTheStreamBack) {
     IWICBitmapDecoder* decoder = newDecoder();
     for (const char* type : {"ILBM", "PBM ", "ACBM", "AIFF"}) {
-        fuzz::Recipe recipe;
+        Recipe recipe;
         recipe.formType = type;
-        IStream* stream = memoryStream(fuzz::buildPicture(recipe));
+        IStream* stream = memoryStream(buildPicture(recipe));
         LARGE_INTEGER at;
         at.QuadPart = 5;
         ULARGE_INTEGER position;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "com/Guids.h"
-#include "fuzz/TestPictures.h"
+#include "testkit/TestPictures.h"
 #include "tests/windows/codec/CodecCalls.h"
 #include "tests/windows/support/Pictures.h"
 
@@ -54,18 +54,18 @@ std::string values(IPropertyStore* store) {
 
 TEST(CodecProperties, EachFormTypeGivesItsSizeAndBitDepth) {
     struct Case {
-        fuzz::Recipe recipe;
+        Recipe recipe;
         std::string expected;
     };
-    fuzz::Recipe ilbm;
+    Recipe ilbm;
     ilbm.width = 640;
     ilbm.height = 3;
     ilbm.planes = 5;
-    fuzz::Recipe pbm;
+    Recipe pbm;
     pbm.formType = "PBM ";
     pbm.planes = 8;
     pbm.paletteEntries = 256;
-    fuzz::Recipe acbm;
+    Recipe acbm;
     acbm.formType = "ACBM";
     acbm.planes = 24;
     acbm.paletteEntries = -1;
@@ -73,7 +73,7 @@ TEST(CodecProperties, EachFormTypeGivesItsSizeAndBitDepth) {
     for (const Case& c : {Case{ilbm, "640 3 5 \"640 x 3\""}, Case{pbm, "19 7 8 \"19 x 7\""},
                           Case{acbm, "19 7 24 \"19 x 7\""}}) {
         IPropertyStore* store = newStore();
-        ASSERT_EQ(initialize(store, fuzz::buildPicture(c.recipe)), S_OK);
+        ASSERT_EQ(initialize(store, buildPicture(c.recipe)), S_OK);
         DWORD count = 0;
         EXPECT_EQ(store->GetCount(&count), S_OK);
         EXPECT_EQ(count, 4u);
@@ -89,7 +89,7 @@ TEST(CodecProperties, EachFormTypeGivesItsSizeAndBitDepth) {
 
 TEST(CodecProperties, TheStoreIsReadOnly) {
     IPropertyStore* store = newStore();
-    ASSERT_EQ(initialize(store, fuzz::buildPicture(fuzz::Recipe{})), S_OK);
+    ASSERT_EQ(initialize(store, buildPicture(Recipe{})), S_OK);
     PROPVARIANT value;
     value.vt = VT_UI4;
     value.ulVal = 1;
@@ -109,7 +109,7 @@ TEST(CodecProperties, TheStoreIsReadOnly) {
 
 TEST(CodecProperties, RefusedStreamsLeaveTheStoreEmptyAndReady) {
     IPropertyStore* store = newStore();
-    Bytes notPicture = fuzz::buildPicture(fuzz::Recipe{});
+    Bytes notPicture = buildPicture(Recipe{});
     notPicture[0] = 'X';
     EXPECT_EQ(initialize(store, notPicture), E_INVALIDARG);
     EXPECT_EQ(initialize(store, paletteStripPicture({})), E_INVALIDARG);
@@ -119,8 +119,8 @@ TEST(CodecProperties, RefusedStreamsLeaveTheStoreEmptyAndReady) {
     PROPERTYKEY key;
     EXPECT_EQ(store->GetAt(0, &key), E_INVALIDARG);
     EXPECT_EQ(values(store), "type 0 type 0 type 0 ");
-    ASSERT_EQ(initialize(store, fuzz::buildPicture(fuzz::Recipe{})), S_OK);
-    EXPECT_EQ(initialize(store, fuzz::buildPicture(fuzz::Recipe{})), HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED));
+    ASSERT_EQ(initialize(store, buildPicture(Recipe{})), S_OK);
+    EXPECT_EQ(initialize(store, buildPicture(Recipe{})), HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED));
     EXPECT_EQ(store->GetAt(3, &key), S_OK);
     EXPECT_EQ(key.pid, 7u);
     EXPECT_EQ(store->GetAt(4, &key), E_INVALIDARG);

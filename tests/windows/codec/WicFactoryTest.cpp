@@ -9,8 +9,8 @@
 
 #include "SetupHarness.h"
 #include "com/Guids.h"
-#include "fuzz/DamageCases.h"
-#include "fuzz/TestPictures.h"
+#include "testkit/DamageCases.h"
+#include "testkit/TestPictures.h"
 #include "tests/windows/codec/CodecCalls.h"
 
 namespace vantrel::test {
@@ -90,10 +90,10 @@ std::wstring writeFile(const std::wstring& name, const Bytes& bytes) {
 TEST(WicFactory, ChoosesVantrelByContentForEveryFormTypeWhateverTheName) {
     IWICImagingFactory* wic = factory();
     for (const char* type : {"ILBM", "PBM ", "ACBM"}) {
-        fuzz::Recipe recipe;
+        Recipe recipe;
         recipe.formType = type;
         recipe.planes = std::string(type) == "PBM " ? 8 : 4;
-        const Bytes bytes = fuzz::buildPicture(recipe);
+        const Bytes bytes = buildPicture(recipe);
         const LibraryPicture expected = libraryPicture(bytes);
         GUID container{};
         const FramePixels byStream = decodeThroughWic(wic, bytes, &container);
@@ -148,11 +148,11 @@ TEST(WicFactory, APngStillGetsItsOwnDecoder) {
 // As a viewer converts and the thumbnail cache scales: both from the frame.
 TEST(WicFactory, ConverterAndScalerReadTheFrame) {
     IWICImagingFactory* wic = factory();
-    fuzz::Recipe recipe;
+    Recipe recipe;
     recipe.width = 40;
     recipe.height = 20;
     recipe.masking = 1;
-    IStream* stream = memoryStream(fuzz::buildPicture(recipe));
+    IStream* stream = memoryStream(buildPicture(recipe));
     IWICBitmapDecoder* decoder = nullptr;
     ASSERT_EQ(wic->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder), S_OK);
     IWICBitmapFrameDecode* frame = nullptr;
@@ -191,14 +191,14 @@ TEST(WicFactory, ConverterAndScalerReadTheFrame) {
 // pixels; afterwards every object, heap block and reference given back.
 TEST(WicFactory, EveryDamagedPictureFailsOrGivesTheLibrarysPixels) {
     IWICImagingFactory* wic = factory();
-    decodeThroughWic(wic, fuzz::buildPicture(fuzz::Recipe{}));  // WIC's and COM's own caches filled first
+    decodeThroughWic(wic, buildPicture(Recipe{}));  // WIC's and COM's own caches filled first
     const std::size_t heapBefore = heapBytesInUse();
     std::size_t cases = 0;
     std::size_t decoded = 0;
-    std::vector<fuzz::Subject> subjects = fuzz::generatedSubjects();
-    for (fuzz::Subject& subject : fuzz::folderSubjects(corpusFolder())) subjects.push_back(std::move(subject));
-    for (const fuzz::Subject& subject : subjects) {
-        fuzz::allDamage(subject, [&](const Bytes& damaged, const std::string& what) {
+    std::vector<Subject> subjects = generatedSubjects();
+    for (Subject& subject : folderSubjects(corpusFolder())) subjects.push_back(std::move(subject));
+    for (const Subject& subject : subjects) {
+        allDamage(subject, [&](const Bytes& damaged, const std::string& what) {
             ++cases;
             const FramePixels got = decodeThroughWic(wic, damaged);
             const LibraryPicture expected = libraryPicture(damaged);

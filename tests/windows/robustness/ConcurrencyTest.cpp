@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "fuzz/DamageCases.h"
+#include "testkit/DamageCases.h"
 #include "iff/Parser.h"
 #include "com/Guids.h"
 #include "tests/windows/support/Pictures.h"
@@ -49,21 +49,21 @@ struct Case {
 
 // The healthy pictures (generated and corpus) and damaged copies of the
 // generated ones, spread evenly over every kind of damage, up to kCases.
-std::vector<fuzz::Subject> chosenPictures(std::size_t& healthy) {
-    std::vector<fuzz::Subject> chosen = fuzz::generatedSubjects();
+std::vector<Subject> chosenPictures(std::size_t& healthy) {
+    std::vector<Subject> chosen = generatedSubjects();
     for (const std::wstring& path : filesIn(VANTREL_CORPUS_DIR)) {
         if (path.size() < 3 || path.compare(path.size() - 3, 3, L".md") != 0) {
             chosen.push_back({"corpus file " + std::to_string(chosen.size()), readWholeFile(path)});
         }
     }
     healthy = chosen.size();
-    const std::vector<fuzz::Subject> generated = fuzz::generatedSubjects();
+    const std::vector<Subject> generated = generatedSubjects();
     std::size_t total = 0;
-    for (const fuzz::Subject& s : generated) fuzz::allDamage(s, [&](const Bytes&, const std::string&) { ++total; });
+    for (const Subject& s : generated) allDamage(s, [&](const Bytes&, const std::string&) { ++total; });
     const std::size_t wanted = kCases - chosen.size();
     std::size_t index = 0;
-    for (const fuzz::Subject& s : generated) {
-        fuzz::allDamage(s, [&](const Bytes& bytes, const std::string& what) {
+    for (const Subject& s : generated) {
+        allDamage(s, [&](const Bytes& bytes, const std::string& what) {
             if (index++ % (total / wanted) == 0 && chosen.size() < kCases) chosen.push_back({what, bytes});
         });
     }
@@ -73,9 +73,9 @@ std::vector<fuzz::Subject> chosenPictures(std::size_t& healthy) {
 std::vector<Case> writeCases(const StageFolder& stage) {
     std::vector<Case> cases;
     std::size_t healthy = 0;
-    const std::vector<fuzz::Subject> pictures = chosenPictures(healthy);
+    const std::vector<Subject> pictures = chosenPictures(healthy);
     std::printf("%zu pictures: %zu healthy, %zu damaged\n", pictures.size(), healthy, pictures.size() - healthy);
-    for (const fuzz::Subject& s : pictures) {
+    for (const Subject& s : pictures) {
         Case c;
         c.what = s.name;
         c.path = stage.file(L"case-" + std::to_wstring(cases.size()) + L".iff");

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "decode/Decoder.h"
-#include "fuzz/DamageCases.h"
+#include "testkit/DamageCases.h"
 #include "iff/Parser.h"
 #include "com/Guids.h"
 #include "tests/windows/support/DllUnderTest.h"
@@ -23,9 +23,6 @@
 
 namespace vantrel::test {
 namespace {
-
-using fuzz::DamageVisitor;
-using fuzz::Subject;
 
 constexpr HRESULT fileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
@@ -199,7 +196,7 @@ private:
 // One kind of damage over every generated picture and corpus file, then the
 // checks that nothing outlived its handler.
 void runThroughDll(const char* kind, void (*damage)(const Subject&, const DamageVisitor&)) {
-    std::vector<Subject> subjects = fuzz::generatedSubjects();
+    std::vector<Subject> subjects = generatedSubjects();
     for (Subject& s : corpusSubjects()) subjects.push_back(std::move(s));
     {
         DamageThroughDll run;
@@ -220,7 +217,7 @@ void runThroughDll(const char* kind, void (*damage)(const Subject&, const Damage
 // The leak checks above count only files and mappings: a file and a mapping
 // the test opens itself must show, and go when closed.
 TEST(DllRobustness, LeakChecksSeeAFileAndItsMapping) {
-    TempFile file(fuzz::generatedSubjects().front().bytes);
+    TempFile file(generatedSubjects().front().bytes);
     const int before = openHandles();
     HANDLE opened = CreateFileW(file.path(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(opened, INVALID_HANDLE_VALUE);
@@ -232,14 +229,14 @@ TEST(DllRobustness, LeakChecksSeeAFileAndItsMapping) {
     EXPECT_EQ(openHandles(), before);
 }
 
-TEST(DllRobustness, Truncations) { runThroughDll("truncations", fuzz::truncations); }
-TEST(DllRobustness, ShortBodies) { runThroughDll("short bodies", fuzz::shortBodies); }
-TEST(DllRobustness, ByteFlips) { runThroughDll("byte flips", fuzz::byteFlips); }
-TEST(DllRobustness, ChunkSizeRewrites) { runThroughDll("chunk size rewrites", fuzz::sizeRewrites); }
-TEST(DllRobustness, HeaderFieldRewrites) { runThroughDll("header field rewrites", fuzz::headerRewrites); }
+TEST(DllRobustness, Truncations) { runThroughDll("truncations", truncations); }
+TEST(DllRobustness, ShortBodies) { runThroughDll("short bodies", shortBodies); }
+TEST(DllRobustness, ByteFlips) { runThroughDll("byte flips", byteFlips); }
+TEST(DllRobustness, ChunkSizeRewrites) { runThroughDll("chunk size rewrites", sizeRewrites); }
+TEST(DllRobustness, HeaderFieldRewrites) { runThroughDll("header field rewrites", headerRewrites); }
 
 TEST(DllRobustness, FileOpenForWritingElsewhereIsNotFound) {
-    TempFile file(fuzz::generatedSubjects().front().bytes);
+    TempFile file(generatedSubjects().front().bytes);
     HANDLE writer = CreateFileW(file.path(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
@@ -253,7 +250,7 @@ TEST(DllRobustness, FileOpenForWritingElsewhereIsNotFound) {
 }
 
 TEST(DllRobustness, RenamedAfterInitializeStillRenders) {
-    const Bytes picture = fuzz::generatedSubjects().front().bytes;
+    const Bytes picture = generatedSubjects().front().bytes;
     TempFile file(picture);
     const std::wstring renamed = std::wstring(file.path()) + L".renamed";
     {
@@ -272,7 +269,7 @@ TEST(DllRobustness, RenamedAfterInitializeStillRenders) {
 
 // Where the system lets a mapped file be deleted, the view still holds its bytes.
 TEST(DllRobustness, DeletedAfterInitializeStillRendersWhereAllowed) {
-    const Bytes picture = fuzz::generatedSubjects().front().bytes;
+    const Bytes picture = generatedSubjects().front().bytes;
     TempFile file(picture);
     HandlerUnderTest h;
     ASSERT_EQ(h.initialize(file.path()), S_OK);

@@ -5,7 +5,7 @@
 #include "SetupHarness.h"
 
 #include "com/Guids.h"
-#include "tests/support/IffBuilder.h"
+#include "testkit/IffBuilder.h"
 
 #include <gtest/gtest.h>
 

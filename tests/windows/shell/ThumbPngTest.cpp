@@ -5,7 +5,7 @@
 
 #include "decode/Decoder.h"
 #include "decode/Premultiply.h"
-#include "fuzz/TestPictures.h"
+#include "testkit/TestPictures.h"
 #include "iff/Parser.h"
 #include "tests/windows/support/Pictures.h"
 #include "tests/windows/support/TestFiles.h"
@@ -146,14 +146,14 @@ protected:
 };
 
 TEST_F(ThumbPngTest, FullSizePngHoldsTheCoreDecodersPixels) {
-    std::vector<fuzz::TestPicture> subjects = fuzz::testPictures();
+    std::vector<TestPicture> subjects = testPictures();
     for (const std::wstring& path : filesIn(VANTREL_CORPUS_DIR)) {
         if (path.size() < 3 || path.compare(path.size() - 3, 3, L".md") != 0) {
             subjects.push_back({"corpus-" + std::to_string(subjects.size()), readWholeFile(path), false, {}});
         }
     }
     std::size_t rendered = 0;
-    for (const fuzz::TestPicture& s : subjects) {
+    for (const TestPicture& s : subjects) {
         const Png expected = corePicture(s.bytes);
         if (expected.width == 0) continue;  // nothing to draw: the handler refuses it
         EXPECT_EQ(differences(render(s.name, s.bytes), expected), 0u) << s.name;

@@ -1,4 +1,4 @@
-#include "fuzz/PictureCheck.h"
+#include "testkit/PictureCheck.h"
 
 #include <cstring>
 #include <vector>
@@ -7,14 +7,12 @@
 #include "decode/Premultiply.h"
 #include "decode/Simd.h"
 #include "iff/Parser.h"
-#include "tests/oracle/ReferenceDecoder.h"
-#include "tests/support/GuardedBuffer.h"
-#include "tests/support/SimdTiers.h"
+#include "testkit/ReferenceDecoder.h"
+#include "testkit/GuardedBuffer.h"
+#include "testkit/SimdTiers.h"
 
-namespace vantrel::fuzz {
+namespace vantrel::test {
 namespace {
-
-using test::GuardedBuffer;
 
 constexpr std::uint32_t maxSide = 4096;
 constexpr std::uint8_t startFill = 0xA5;
@@ -175,14 +173,24 @@ std::string outputProblem(const ImageInfo& a, const ImageInfo& b, std::size_t wo
     const Expected expected = referencePixels(a, words);
     Output best(words, GuardedBuffer::Edge::End, endFill);
     decodePicture(a, best.pixels());
-    for (SimdLevel tier : test::tiersHere()) {
+    for (SimdLevel tier : tiersHere()) {
         Output other(words, GuardedBuffer::Edge::Start, startFill);
-        const test::TierCap cap(tier);
+        const TierCap cap(tier);
         if (const char* problem = decodeProblem(b, other, best, expected)) {
             return std::string(problem) + " (at " + simdLevelName(tier) + ")";
         }
     }
     return {};
+}
+
+// A refusal names a reason exactly when the bytes are refused, and the chunk
+// it names is one the walk found in the file.
+const char* refusalProblem(const Refusal& refusal, bool accepted, const File& file) {
+    if ((refusal.reason == RefusalReason::None) != accepted) return "the refusal reason disagrees with the result";
+    const Chunk& chunk = refusal.chunk;
+    if (chunk.data == nullptr) return nullptr;
+    const bool placed = chunk.offset >= 12 && chunk.data == file.begin + chunk.offset + 8;
+    return placed && inside(file, chunk.data, chunk.size) ? nullptr : "the refused chunk is not where the file has it";
 }
 
 const char* sizeProblem(const ImageInfo& info, OutputSize size) {
@@ -204,8 +212,13 @@ CheckResult checkPicture(const std::uint8_t* data, std::size_t size) {
     ImageInfo a{};
     ImageInfo b{};
     result.accepted = parsePicture(a, fileA.begin, fileA.end);
-    if (parsePicture(b, fileB.begin, fileB.end) != result.accepted) {
+    Refusal refusal;
+    if (parsePicture(b, fileB.begin, fileB.end, refusal) != result.accepted) {
         result.problem = "the two copies parse differently";
+        return result;
+    }
+    if (const char* problem = refusalProblem(refusal, result.accepted, fileB)) {
+        result.problem = problem;
         return result;
     }
     if (!result.accepted) return result;
@@ -227,4 +240,4 @@ CheckResult checkPicture(const std::uint8_t* data, std::size_t size) {
     return result;
 }
 
-}  // namespace vantrel::fuzz
+}  // namespace vantrel::test

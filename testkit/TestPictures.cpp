@@ -1,12 +1,7 @@
-#include "fuzz/TestPictures.h"
+#include "testkit/TestPictures.h"
 
-namespace vantrel::fuzz {
+namespace vantrel::test {
 namespace {
-
-using test::appendBigEndian16;
-using test::BitmapHeader;
-using test::IffBuilder;
-using test::packByteRun1;
 
 constexpr std::uint32_t holdAndModify = 0x800;
 constexpr std::uint32_t halfBrite = 0x80;
@@ -282,4 +277,4 @@ std::vector<TestPicture> testPictures() {
     return out;
 }
 
-}  // namespace vantrel::fuzz
+}  // namespace vantrel::test

@@ -1,4 +1,4 @@
-#include "tests/support/IffBuilder.h"
+#include "testkit/IffBuilder.h"
 
 namespace vantrel::test {
 

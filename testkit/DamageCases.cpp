@@ -1,4 +1,4 @@
-#include "fuzz/DamageCases.h"
+#include "testkit/DamageCases.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-namespace vantrel::fuzz {
+namespace vantrel::test {
 namespace {
 
 constexpr std::size_t everyLengthUpTo = 8192;
@@ -193,4 +193,4 @@ void allDamage(const Subject& s, const DamageVisitor& visit) {
     headerRewrites(s, visit);
 }
 
-}  // namespace vantrel::fuzz
+}  // namespace vantrel::test

@@ -1,4 +1,4 @@
-#include "tests/support/SimdTiers.h"
+#include "testkit/SimdTiers.h"
 
 #include <algorithm>
 

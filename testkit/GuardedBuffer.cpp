@@ -1,4 +1,4 @@
-#include "tests/support/GuardedBuffer.h"
+#include "testkit/GuardedBuffer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IffBuilder.h"
+#include "testkit/IffBuilder.h"
 
-namespace vantrel::fuzz {
-
-using test::Bytes;
+namespace vantrel::test {
 
 enum class LinePalettes { None, Ctbl, Sham, InterlacedSham };
 
@@ -47,4 +45,4 @@ struct TestPicture {
 
 std::vector<TestPicture> testPictures();
 
-}  // namespace vantrel::fuzz
+}  // namespace vantrel::test

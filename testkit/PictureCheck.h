@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vantrel::fuzz {
+namespace vantrel::test {
 
 struct CheckResult {
     bool accepted = false;     // parsePicture took the bytes
@@ -18,10 +18,12 @@ struct CheckResult {
 
 // Copies the bytes twice, once flush against an unreadable page after them and
 // once flush against one before them, and parses both copies; the records must
-// agree and keep every promise the chosen mode makes. An accepted picture is
+// agree and keep every promise the chosen mode makes, and the second copy's
+// refusal must give a reason exactly when the bytes are refused, naming a
+// chunk (if any) where the file has it. An accepted picture is
 // decoded from the first copy with the processor's best row kernels into a
 // guarded output flush against its end guard, then from the second copy once
-// at every tier of row kernels this processor runs (tests/support/SimdTiers.h),
+// at every tier of row kernels this processor runs (testkit/SimdTiers.h),
 // each into an output flush against its start guard; the outputs are filled
 // beforehand with different patterns, so a pixel left unwritten or decoded
 // differently shows as a mismatch. Every decode must equal the plain reference
@@ -30,4 +32,4 @@ struct CheckResult {
 // once. A problem found at one tier names it.
 CheckResult checkPicture(const std::uint8_t* data, std::size_t size);
 
-}  // namespace vantrel::fuzz
+}  // namespace vantrel::test

@@ -1,4 +1,4 @@
-#include "tests/oracle/ReferenceDecoder.h"
+#include "testkit/ReferenceDecoder.h"
 
 namespace vantrel::reference {
 namespace {

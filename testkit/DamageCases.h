@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/TestPictures.h"
+#include "testkit/TestPictures.h"
 
-namespace vantrel::fuzz {
+namespace vantrel::test {
 
 struct Subject {
     std::string name;
@@ -54,4 +54,4 @@ void headerRewrites(const Subject& subject, const DamageVisitor& visit);
 // Every kind above.
 void allDamage(const Subject& subject, const DamageVisitor& visit);
 
-}  // namespace vantrel::fuzz
+}  // namespace vantrel::test
