@@ -12,7 +12,7 @@
 #include "cli/Batch.h"
 #include "cli/Commands.h"
 #include "cli/OutputFile.h"
-#include "cli/Picture.h"
+#include "picture/Picture.h"
 #include "cli/PngWriter.h"
 
 namespace vantrel::cli {
@@ -89,12 +89,14 @@ std::map<std::size_t, std::string> collisions(const std::vector<std::string>& in
 }
 
 std::string convertOne(const std::string& input, const std::string& output) {
-    Picture picture;
-    DecodedPicture pixels;
+    picture::Picture loaded;
+    picture::DecodedPicture pixels;
     OutputFile file;
     std::string error;
-    if (!loadPicture(input, picture, error) || !decodeToPixels(picture.info, pixels, error)) return error;
-    if (isSameFile(output, picture.file)) return "refusing to overwrite the input with its own output " + output;
+    if (!picture::loadPicture(input, loaded, error) || !picture::decodeToPixels(loaded.info, pixels, error))
+        return error;
+    if (picture::isSameFile(output, loaded.file))
+        return "refusing to overwrite the input with its own output " + output;
     if (!file.create(output, error) || !writePng(file.stream(), pixels.view(), error) || !file.commit(error))
         return error;
     return "";

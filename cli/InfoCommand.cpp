@@ -5,11 +5,11 @@
 
 #include "cli/Args.h"
 #include "cli/Batch.h"
-#include "cli/ChunkList.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
-#include "cli/Picture.h"
-#include "decode/Decoder.h"
+#include "decode/Palette.h"
+#include "picture/ChunkList.h"
+#include "picture/Picture.h"
 
 namespace vantrel::cli {
 
@@ -29,6 +29,11 @@ Example:
 )";
 
 namespace {
+
+using picture::ChunkEntry;
+using picture::ChunkList;
+using picture::Picture;
+using picture::printableId;
 
 const char* const pixelModeNames[] = {"PaletteStrip", "Indexed", "HalfBrite", "LinePalette", "Ham6",
                                       "LineHam6",     "Ham8",    "Grey8",     "Rgb24",       "Rgba32"};
@@ -57,7 +62,7 @@ const char* walkEndName(WalkEnd end) {
     return "";
 }
 
-void printWalkEnd(const ChunkWalk& walk) {
+void printWalkEnd(const ChunkList& walk) {
     if (walk.end == WalkEnd::Trailing)
         std::printf("    (%" PRIu64 " trailing bytes, too few for a chunk)\n", walk.leftover);
     if (walk.end == WalkEnd::UnknownSize)
@@ -70,8 +75,8 @@ void printWalkEnd(const ChunkWalk& walk) {
                     walk.leftover - 8);
 }
 
-void printText(const std::string& path, const Picture& picture, const ChunkWalk& walk) {
-    const ImageInfo& info = picture.info;
+void printText(const std::string& path, const Picture& loaded, const ChunkList& walk) {
+    const ImageInfo& info = loaded.info;
     const OutputSize size = outputSize(info);
     std::printf("%s\n", path.c_str());
     std::printf("  form:           %s\n", formNames[static_cast<unsigned>(info.formType)]);
@@ -97,14 +102,14 @@ std::string jsonChunk(const ChunkEntry& chunk) {
            ", \"size\": " + std::to_string(chunk.size) + "}";
 }
 
-std::string jsonChunks(const ChunkWalk& walk) {
+std::string jsonChunks(const ChunkList& walk) {
     std::string out = "[";
     for (std::size_t i = 0; i < walk.chunks.size(); ++i) out += (i ? ", " : "") + jsonChunk(walk.chunks[i]);
     return out + "]";
 }
 
-std::string jsonPicture(const std::string& path, const Picture& picture, const ChunkWalk& walk) {
-    const ImageInfo& info = picture.info;
+std::string jsonPicture(const std::string& path, const Picture& loaded, const ChunkList& walk) {
+    const ImageInfo& info = loaded.info;
     const OutputSize size = outputSize(info);
     const unsigned linePalettes = info.linePalettes != nullptr ? info.linePaletteCount : 0u;
     return "{\"file\": " + jsonString(path) + ", \"form\": " +
@@ -120,23 +125,23 @@ std::string jsonPicture(const std::string& path, const Picture& picture, const C
            ", \"chunkWalkEnd\": \"" + walkEndName(walk.end) + "\"}";
 }
 
-std::string jsonEntry(const std::string& path, const Picture& picture, const std::string* error) {
+std::string jsonEntry(const std::string& path, const Picture& loaded, const std::string* error) {
     if (error != nullptr) return "{\"file\": " + jsonString(path) + ", \"error\": " + jsonString(*error) + "}";
-    return jsonPicture(path, picture, walkChunks(picture.file.begin(), picture.file.end()));
+    return jsonPicture(path, loaded, picture::listChunks(loaded.file.begin(), loaded.file.end()));
 }
 
 // Describes one file on stdout; false when it cannot be shown.
 bool describe(const std::string& path, bool json, bool first) {
-    Picture picture;
+    Picture loaded;
     std::string error;
-    const bool ok = loadPicture(path, picture, error);
+    const bool ok = picture::loadPicture(path, loaded, error);
     if (!ok) reportError(path, error);
     if (json) {
-        const std::string entry = jsonEntry(path, picture, ok ? nullptr : &error);
+        const std::string entry = jsonEntry(path, loaded, ok ? nullptr : &error);
         std::printf("%s  %s", first ? "" : ",\n", entry.c_str());
     } else if (ok) {
         if (!first) std::printf("\n");
-        printText(path, picture, walkChunks(picture.file.begin(), picture.file.end()));
+        printText(path, loaded, picture::listChunks(loaded.file.begin(), loaded.file.end()));
     }
     return ok;
 }

@@ -33,7 +33,7 @@ void describeWordLayout(png_structp png, bool opaque) {
 }
 
 // Holds no object with a destructor: libpng reports errors by longjmp.
-bool writeRows(PngState& state, std::FILE* stream, const PixelView& view, bool opaque) {
+bool writeRows(PngState& state, std::FILE* stream, const picture::PixelView& view, bool opaque) {
     if (setjmp(png_jmpbuf(state.png))) return false;
     png_init_io(state.png, stream);
     png_set_IHDR(state.png, state.info, view.width, view.height, 8,
@@ -49,7 +49,7 @@ bool writeRows(PngState& state, std::FILE* stream, const PixelView& view, bool o
 
 }  // namespace
 
-bool isOpaque(const PixelView& view) {
+bool isOpaque(const picture::PixelView& view) {
     for (std::uint32_t y = 0; y < view.height; ++y) {
         const std::uint32_t* row = view.row(y);
         for (std::uint32_t x = 0; x < view.width; ++x)
@@ -58,7 +58,7 @@ bool isOpaque(const PixelView& view) {
     return true;
 }
 
-bool writePng(std::FILE* stream, const PixelView& view, std::string& error) {
+bool writePng(std::FILE* stream, const picture::PixelView& view, std::string& error) {
     PngState state;
     state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
     if (state.png != nullptr) state.info = png_create_info_struct(state.png);

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/Picture.h"
+#include "picture/Picture.h"
 
 namespace vantrel::cli {
 
-bool isOpaque(const PixelView& view);
+bool isOpaque(const picture::PixelView& view);
 
 // Writes the pixel words of view to stream as they are, without a copy of the
 // image; on failure says why.
-bool writePng(std::FILE* stream, const PixelView& view, std::string& error);
+bool writePng(std::FILE* stream, const picture::PixelView& view, std::string& error);
 
 }  // namespace vantrel::cli

@@ -41,7 +41,7 @@ bool setAreaFilter(pixman_image_t* source, double scaleX, double scaleY) {
     return ok;
 }
 
-pixman_image_t* wrapSource(const PixelView& view) {
+pixman_image_t* wrapSource(const picture::PixelView& view) {
     const bool flip = view.stride < 0;
     const std::uint32_t* lowest = flip ? view.row(view.height - 1) : view.top;
     const std::ptrdiff_t strideBytes = (flip ? -view.stride : view.stride) * 4;
@@ -57,7 +57,7 @@ ThumbnailSize fitWithin(std::uint32_t width, std::uint32_t height, std::uint32_t
     return {scaledSide(width, box, height), box};
 }
 
-bool scaleDown(const PixelView& premultiplied, ThumbnailSize size, std::vector<std::uint32_t>& out,
+bool scaleDown(const picture::PixelView& premultiplied, ThumbnailSize size, std::vector<std::uint32_t>& out,
                std::string& error) {
     out.assign(std::size_t{size.width} * size.height, 0);
     const double scaleX = double(premultiplied.width) / size.width;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Picture.h"
+#include "picture/Picture.h"
 
 namespace vantrel::cli {
 
@@ -20,7 +20,7 @@ ThumbnailSize fitWithin(std::uint32_t width, std::uint32_t height, std::uint32_t
 
 // Area-averages premultiplied pixels down to size; out receives size.width x
 // size.height premultiplied words, top row first.
-bool scaleDown(const PixelView& premultiplied, ThumbnailSize size, std::vector<std::uint32_t>& out,
+bool scaleDown(const picture::PixelView& premultiplied, ThumbnailSize size, std::vector<std::uint32_t>& out,
                std::string& error);
 
 // Undoes premultiplication for a file that stores straight alpha.

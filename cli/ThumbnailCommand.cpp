@@ -7,7 +7,7 @@
 #include "cli/Batch.h"
 #include "cli/Commands.h"
 #include "cli/OutputFile.h"
-#include "cli/Picture.h"
+#include "picture/Picture.h"
 #include "cli/PngWriter.h"
 #include "cli/Scale.h"
 #include "decode/Premultiply.h"
@@ -35,7 +35,8 @@ constexpr unsigned largestSize = 16384;
 
 // The decoded picture shrunk to fit: premultiplied for averaging, so that
 // transparent pixels add no dark fringe, and back to straight alpha after.
-bool shrink(DecodedPicture& decoded, ThumbnailSize size, std::vector<std::uint32_t>& out, std::string& error) {
+bool shrink(picture::DecodedPicture& decoded, ThumbnailSize size, std::vector<std::uint32_t>& out,
+            std::string& error) {
     premultiplyPixels(decoded.words.data(), decoded.words.size());
     if (!scaleDown(decoded.view(), size, out, error)) return false;
     unpremultiplyPixels(out.data(), out.size());
@@ -43,18 +44,20 @@ bool shrink(DecodedPicture& decoded, ThumbnailSize size, std::vector<std::uint32
 }
 
 std::string makeThumbnail(const std::string& input, const std::string& output, unsigned box) {
-    Picture picture;
-    DecodedPicture decoded;
+    picture::Picture loaded;
+    picture::DecodedPicture decoded;
     std::vector<std::uint32_t> scaled;
     OutputFile file;
     std::string error;
-    if (!loadPicture(input, picture, error) || !decodeToPixels(picture.info, decoded, error)) return error;
-    if (isSameFile(output, picture.file)) return "refusing to overwrite the input with its own output " + output;
+    if (!picture::loadPicture(input, loaded, error) || !picture::decodeToPixels(loaded.info, decoded, error))
+        return error;
+    if (picture::isSameFile(output, loaded.file))
+        return "refusing to overwrite the input with its own output " + output;
     const ThumbnailSize size = fitWithin(decoded.width, decoded.height, box);
-    PixelView view = decoded.view();
+    picture::PixelView view = decoded.view();
     if (size.width != decoded.width || size.height != decoded.height) {
         if (!shrink(decoded, size, scaled, error)) return error;
-        view = PixelView{scaled.data(), static_cast<std::ptrdiff_t>(size.width), size.width, size.height};
+        view = picture::PixelView{scaled.data(), static_cast<std::ptrdiff_t>(size.width), size.width, size.height};
     }
     if (!file.create(output, error) || !writePng(file.stream(), view, error) || !file.commit(error)) return error;
     return "";

@@ -10,7 +10,7 @@ namespace vantrel::glycin {
 namespace {
 
 // Decoder words 0xAARRGGBB into R, G, B(, A) bytes.
-void copyRows(const cli::PixelView& pixels, bool alpha, std::uint8_t* out, std::size_t stride) {
+void copyRows(const picture::PixelView& pixels, bool alpha, std::uint8_t* out, std::size_t stride) {
     for (std::uint32_t y = 0; y < pixels.height; ++y) {
         const std::uint32_t* from = pixels.row(y);
         std::uint8_t* to = out + stride * y;
@@ -32,7 +32,7 @@ bool fail(int fd, const char* what, std::string& error) {
 
 }  // namespace
 
-bool writeFrame(const cli::PixelView& pixels, bool alpha, FrameMemory& frame, std::string& error) {
+bool writeFrame(const picture::PixelView& pixels, bool alpha, FrameMemory& frame, std::string& error) {
     const std::size_t stride = std::size_t{pixels.width} * (alpha ? 4 : 3);
     const std::size_t size = stride * pixels.height;  // at most 4096 * 4096 * 4
     const int fd = ::memfd_create("vantrel-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/Picture.h"
+#include "picture/Picture.h"
 
 namespace vantrel::glycin {
 
@@ -21,6 +21,6 @@ struct FrameMemory {
 // Writes the pixels, with an alpha byte only when alpha is true, into a new
 // memory file that allows sealing; false with the reason when the system
 // refuses one.
-bool writeFrame(const cli::PixelView& pixels, bool alpha, FrameMemory& frame, std::string& error);
+bool writeFrame(const picture::PixelView& pixels, bool alpha, FrameMemory& frame, std::string& error);
 
 }  // namespace vantrel::glycin

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "cli/Picture.h"
 #include "decode/Decoder.h"
 #include "decode/Palette.h"
 #include "glycin/FrameMemory.h"
 #include "glycin/StreamBytes.h"
 #include "iff/ByteOrder.h"
+#include "picture/Picture.h"
 
 namespace vantrel::glycin {
 namespace {
@@ -74,7 +74,7 @@ GDBusMessage* LoaderService::init(GDBusMessage* call) {
     const bool read = readToEnd(fd, bytes_, error);
     ::close(fd);
     if (!read) return fail(call, loadingError, error);
-    initialised_ = cli::parseBytes(bytes_.data(), bytes_.data() + bytes_.size(), info_, error);
+    initialised_ = picture::parseBytes(bytes_.data(), bytes_.data() + bytes_.size(), info_, error);
     if (!initialised_) return fail(call, isPictureForm(bytes_) ? loadingError : unsupportedFormat, error);
 
     const OutputSize size = outputSize(info_);
@@ -94,11 +94,11 @@ GDBusMessage* LoaderService::init(GDBusMessage* call) {
 
 GDBusMessage* LoaderService::frame(GDBusMessage* call) {
     if (!initialised_) return fail(call, internalError, "Frame asked for before a successful Init");
-    cli::DecodedPicture decoded;
+    picture::DecodedPicture decoded;
     std::string error;
     FrameMemory memory;
     const bool alpha = !provesOpaque(info_);
-    if (!cli::decodeToPixels(info_, decoded, error) || !writeFrame(decoded.view(), alpha, memory, error))
+    if (!picture::decodeToPixels(info_, decoded, error) || !writeFrame(decoded.view(), alpha, memory, error))
         return fail(call, loadingError, error);
 
     GUnixFDList* fds = g_unix_fd_list_new_from_array(&memory.fd, 1);  // takes the descriptor

@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "cli/Picture.h"
 #include "decode/Palette.h"
-#include "iff/ByteOrder.h"
+#include "iff/Refusal.h"
+#include "picture/Picture.h"
 
 namespace vantrel::pixbuf {
 namespace {
@@ -15,16 +15,8 @@ void fail(GError** error, GdkPixbufError code, const std::string& message) {
     g_set_error_literal(error, GDK_PIXBUF_ERROR, code, message.c_str());
 }
 
-// Whether the file claims to be one of the three picture forms at all: the
-// difference between "not ours" and "ours but damaged".
-bool isPictureForm(const std::uint8_t* begin, const std::uint8_t* end) {
-    if (end - begin < 12 || readBigEndian32(begin) != chunkId("FORM")) return false;
-    const std::uint32_t form = readBigEndian32(begin + 8);
-    return form == chunkId("ILBM") || form == chunkId("PBM ") || form == chunkId("ACBM");
-}
-
 // Decoder words 0xAARRGGBB, top row first, into the pixbuf's R, G, B(, A) bytes.
-void copyPixels(const cli::PixelView& view, GdkPixbuf* pixbuf) {
+void copyPixels(const picture::PixelView& view, GdkPixbuf* pixbuf) {
     const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf) != FALSE;
     const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
     guchar* const pixels = gdk_pixbuf_get_pixels(pixbuf);
@@ -42,9 +34,9 @@ void copyPixels(const cli::PixelView& view, GdkPixbuf* pixbuf) {
 }
 
 GdkPixbuf* decodeIntoPixbuf(const ImageInfo& info, GError** error) {
-    cli::DecodedPicture decoded;
+    picture::DecodedPicture decoded;
     std::string message;
-    if (!cli::decodeToPixels(info, decoded, message)) {
+    if (!picture::decodeToPixels(info, decoded, message)) {
         fail(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, message);
         return nullptr;
     }
@@ -96,8 +88,10 @@ GdkPixbuf* pixbufFromBytes(const std::uint8_t* begin, const std::uint8_t* end, G
     try {
         ImageInfo info{};
         std::string message;
-        if (cli::parseBytes(begin, end, info, message)) return decodeIntoPixbuf(info, error);
-        fail(error, isPictureForm(begin, end) ? GDK_PIXBUF_ERROR_CORRUPT_IMAGE : GDK_PIXBUF_ERROR_UNKNOWN_TYPE,
+        Refusal refusal;
+        if (picture::parseBytes(begin, end, info, message, refusal)) return decodeIntoPixbuf(info, error);
+        // A file of another kind is not ours; a picture form that is damaged is.
+        fail(error, refusesForm(refusal.reason) ? GDK_PIXBUF_ERROR_UNKNOWN_TYPE : GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
              message);
     } catch (const std::bad_alloc&) {
         fail(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "not enough memory for the picture");

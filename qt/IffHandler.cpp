@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <string>
 
-#include "cli/Picture.h"
 #include "decode/Decoder.h"
 #include "decode/Palette.h"
 #include "iff/ByteOrder.h"
+#include "picture/Picture.h"
 #include "qt/DeviceBytes.h"
 
 Q_LOGGING_CATEGORY(vantrelIff, "vantrel.imageformats", QtWarningMsg)
@@ -66,7 +66,7 @@ bool IffHandler::load() const {
         error = "no device to read from";
     } else if (readDevice(*device(), bytes_, error)) {
         bytes_.shrink_to_fit();  // so that a read past the bytes is a read outside the block
-        if (cli::parseBytes(bytes_.data(), bytes_.data() + bytes_.size(), info_, error)) state_ = State::Parsed;
+        if (picture::parseBytes(bytes_.data(), bytes_.data() + bytes_.size(), info_, error)) state_ = State::Parsed;
     }
     if (state_ == State::Failed) {
         warn(error);

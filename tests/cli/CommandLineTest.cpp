@@ -71,25 +71,45 @@ TEST(CommandLine, InfoJsonParsesAndDescribesEachFile) {
     EXPECT_EQ(runProgram("jq", {"-e", ".[1].error | test(\"not an IFF\")", "info.json"}, dir.path("")).status, 0);
 }
 
+// One file for each reason the parser gives, and the two ways a walk can end
+// early, each with the words users read.
 TEST(CommandLine, ExplainsWhyAFileCannotBeShown) {
     Bytes cutBody = IffBuilder().bmhd({16, 4, 1, 0, 0, 0}).cmap({0, 0xFFFFFF}).body(Bytes(40)).bytes();
     cutBody.resize(cutBody.size() - 10);
+    const std::vector<std::uint32_t> colours31(31, 0x808080), colours63(63, 0x808080);
     const struct {
         const char* name;
         Bytes file;
         const char* reason;
     } cases[] = {
         {"riff.iff", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}, "not an IFF \"FORM\" file"},
+        {"short.iff", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B'}, "not an IFF \"FORM\" file"},
         {"sound.iff", IffBuilder("8SVX").chunk("VHDR", Bytes(20)).bytes(), "type \"8SVX\", not a picture"},
-        {"planes.iff", IffBuilder().bmhd({8, 8, 12, 0, 0, 0}).body(Bytes(8)).bytes(), "12 bit planes"},
-        {"huge.iff", IffBuilder().bmhd({5000, 8, 1, 0, 0, 0}).bytes(), "larger than 4096 x 4096"},
+        {"headers.iff", IffBuilder().bmhd({8, 8, 1, 0, 0, 0}).bmhd({8, 8, 1, 0, 0, 0}).bytes(),
+         "more than one bitmap header \"BMHD\""},
+        {"stub.iff", IffBuilder().chunk("BMHD", Bytes(10)).bytes(), "\"BMHD\" is too short (10 bytes, needs 20)"},
+        {"huge.iff", IffBuilder().bmhd({5000, 8, 1, 0, 0, 0}).bytes(), "is 5000 x 8 pixels, larger than 4096 x 4096"},
+        {"flat.iff", IffBuilder().bmhd({8, 0, 1, 0, 0, 0}).bytes(), "width or height of 0"},
+        {"packed.iff", IffBuilder().bmhd({8, 8, 1, 0, 2, 0}).bytes(), "unknown compression method 2"},
         {"acbm.iff", IffBuilder("ACBM").bmhd({8, 8, 1, 0, 1, 0}).bytes(), "compressed \"ACBM\""},
+        {"planes.iff", IffBuilder().bmhd({8, 8, 12, 0, 0, 0}).body(Bytes(8)).bytes(), "12 bit planes"},
+        {"bodies.iff", IffBuilder().body({}).chunk("ABIT", {}).bytes(), "more than one picture body"},
+        {"twomaps.iff", IffBuilder().cmap({1}).cmap({2}).bytes(), "more than one colour map"},
+        {"flatmap.iff", IffBuilder().bmhd({8, 8, 0, 0, 0, 0}).body({}).bytes(),
+         "no bit planes and no colour map \"CMAP\""},
+        {"nothing.iff", IffBuilder().chunk("ANNO", {}).bytes(), "no bitmap header \"BMHD\" and no colour map"},
         {"nobody.iff", IffBuilder().bmhd({8, 8, 1, 0, 0, 0}).cmap({0, 1}).bytes(), "no picture body"},
         {"cut.iff", cutBody, "cut short inside chunk \"BODY\" (40 bytes claimed, 30 present)"},
-        {"nocmap.iff", IffBuilder().bmhd({8, 8, 4, 0, 0, 0}).body(Bytes(64)).bytes(), "no colour map"},
+        {"unsized.iff", IffBuilder().bmhd({8, 8, 1, 0, 0, 0}).cmap({0, 1}).rawChunk("BODY", 0xFFFFFFFF, {}).bytes(),
+         "chunk \"BODY\" has no usable size (0xFFFFFFFF): no picture body"},
+        {"nocmap.iff", IffBuilder().bmhd({8, 8, 4, 0, 0, 0}).body(Bytes(64)).bytes(),
+         "no colour map \"CMAP\" for its 4 bit planes"},
         {"ham.iff", IffBuilder().bmhd({8, 8, 6, 0, 0, 0}).camg(0x800).cmap({0, 1, 2}).body(Bytes(8)).bytes(),
          "hold-and-modify picture with a colour map of 3 colours (needs 16)"},
-        {"twomaps.iff", IffBuilder().cmap({1}).cmap({2}).bytes(), "more than one colour map"},
+        {"ham8.iff", IffBuilder().bmhd({8, 8, 8, 0, 0, 0}).camg(0x800).cmap(colours63).body(Bytes(8)).bytes(),
+         "hold-and-modify picture with a colour map of 63 colours (needs 64)"},
+        {"ehb.iff", IffBuilder().bmhd({8, 8, 6, 0, 0, 0}).camg(0x80).cmap(colours31).body(Bytes(8)).bytes(),
+         "Extra Half-Brite picture with a colour map of 31 colours (needs 32)"},
         {"empty.iff", {}, "empty file"},
     };
     ScratchDir dir;

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "cli/Picture.h"
 #include "decode/Palette.h"
+#include "picture/Picture.h"
 
 namespace vantrel::test {
 namespace {
@@ -157,12 +157,12 @@ std::string GlycinSide::call(const char* method, GVariant* parameters) {
 LoaderAnswer expectedAnswer(const Bytes& file) {
     LoaderAnswer answer;
     ImageInfo info{};
-    cli::DecodedPicture decoded;
+    picture::DecodedPicture decoded;
     std::string error;
-    if (!cli::parseBytes(file.data(), file.data() + file.size(), info, error) || !cli::decodeToPixels(info, decoded, error))
+    if (!picture::parseBytes(file.data(), file.data() + file.size(), info, error) || !picture::decodeToPixels(info, decoded, error))
         return answer;
     const bool alpha = !provesOpaque(info);
-    const cli::PixelView view = decoded.view();
+    const picture::PixelView view = decoded.view();
     answer.loaded = true;
     answer.width = answer.frameWidth = view.width;
     answer.height = answer.frameHeight = view.height;

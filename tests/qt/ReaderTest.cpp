@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "cli/Picture.h"
 #include "decode/Palette.h"
+#include "picture/Picture.h"
 #include "testkit/CorpusPresence.h"
 #include "testkit/DamageCases.h"
 
@@ -24,11 +24,11 @@ namespace {
 QImage libraryImage(const Bytes& file) {
     ImageInfo info{};
     std::string error;
-    cli::DecodedPicture decoded;
-    if (!cli::parseBytes(file.data(), file.data() + file.size(), info, error) ||
-        !cli::decodeToPixels(info, decoded, error))
+    picture::DecodedPicture decoded;
+    if (!picture::parseBytes(file.data(), file.data() + file.size(), info, error) ||
+        !picture::decodeToPixels(info, decoded, error))
         return QImage();
-    const cli::PixelView view = decoded.view();
+    const picture::PixelView view = decoded.view();
     QImage image(int(view.width), int(view.height), provesOpaque(info) ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     for (std::uint32_t y = 0; y < view.height; ++y) std::memcpy(image.scanLine(int(y)), view.row(y), view.width * 4u);
     return image;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vantrel::cli {
+namespace vantrel::picture {
 
 class MappedFile {
 public:
@@ -36,4 +36,4 @@ private:
 // inode), whatever name or link leads to it.
 bool isSameFile(const std::string& path, const MappedFile& file);
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::picture

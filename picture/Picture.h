@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/MappedFile.h"
 #include "iff/ImageInfo.h"
+#include "iff/Refusal.h"
+#include "picture/MappedFile.h"
 
-namespace vantrel::cli {
+namespace vantrel::picture {
 
 struct Picture {
     MappedFile file;
@@ -16,8 +17,12 @@ struct Picture {
 };
 
 // Parses the bytes [begin, end) into info; on failure says why in the user's
-// terms. info points into the bytes, which must outlive it.
+// terms, and the second form gives the parser's refusal as well (refusesForm
+// tells a file of another kind from a damaged picture). info points into the
+// bytes, which must outlive it.
 bool parseBytes(const std::uint8_t* begin, const std::uint8_t* end, ImageInfo& info, std::string& error);
+bool parseBytes(const std::uint8_t* begin, const std::uint8_t* end, ImageInfo& info, std::string& error,
+                Refusal& refusal);
 
 // Maps and parses the file; on failure says why in the user's terms.
 bool loadPicture(const std::string& path, Picture& picture, std::string& error);
@@ -45,4 +50,4 @@ struct DecodedPicture {
 // colour map without entries).
 bool decodeToPixels(const ImageInfo& info, DecodedPicture& out, std::string& error);
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::picture

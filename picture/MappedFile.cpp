@@ -1,4 +1,4 @@
-#include "cli/MappedFile.h"
+#include "picture/MappedFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vantrel::cli {
+namespace vantrel::picture {
 namespace {
 
 std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -53,4 +53,4 @@ bool isSameFile(const std::string& path, const MappedFile& file) {
     return stat(path.c_str(), &st) == 0 && st.st_dev == file.device() && st.st_ino == file.inode();
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::picture

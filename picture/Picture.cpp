@@ -1,15 +1,21 @@
-#include "cli/Picture.h"
+#include "picture/Picture.h"
 
-#include "cli/Diagnosis.h"
 #include "decode/Decoder.h"
 #include "iff/Parser.h"
+#include "picture/Diagnosis.h"
 
-namespace vantrel::cli {
+namespace vantrel::picture {
+
+bool parseBytes(const std::uint8_t* begin, const std::uint8_t* end, ImageInfo& info, std::string& error,
+                Refusal& refusal) {
+    if (parsePicture(info, begin, end, refusal)) return true;
+    error = explainRejection(begin, end, info, refusal);
+    return false;
+}
 
 bool parseBytes(const std::uint8_t* begin, const std::uint8_t* end, ImageInfo& info, std::string& error) {
-    if (parsePicture(info, begin, end)) return true;
-    error = explainRejection(begin, end);
-    return false;
+    Refusal refusal;
+    return parseBytes(begin, end, info, error, refusal);
 }
 
 bool loadPicture(const std::string& path, Picture& picture, std::string& error) {
@@ -34,4 +40,4 @@ bool decodeToPixels(const ImageInfo& info, DecodedPicture& out, std::string& err
     return true;
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel::picture
