@@ -10,7 +10,8 @@
 # processor has (each picture fifteen times, the least time kept, unless other
 # Google Benchmark options are given) and writes this machine's section of
 # BENCHMARKS.md: one table per tier, the processor, its flags and the commit,
-# and the tiers it could not measure. Other machines' sections are kept.
+# and the tiers it could not measure. Other machines' sections, and the block
+# of notes written by hand, are kept.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 update=no
@@ -92,13 +93,17 @@ commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 [ -z "$(git -C "$root" status --porcelain --untracked-files=no -- . ":!BENCHMARKS.md" 2>/dev/null)" ] || commit="$commit with uncommitted changes"
 
 # The sections of other machines already in BENCHMARKS.md stay; this
-# machine's own section, if there is one, is replaced.
+# machine's own section, if there is one, is replaced. The block written by
+# hand between "<!-- notes" and "<!-- /notes -->" stays as it is.
 heading="## Machine: $machine"
 others=""
+notes=""
 if [ -f "$root/BENCHMARKS.md" ]; then
     others=$(awk -v mine="$heading" '
+        /^<!-- notes/ { keep = 0 }
         /^## Machine: / { keep = ($0 != mine) }
         keep { print }' "$root/BENCHMARKS.md")
+    notes=$(awk '/^<!-- notes/ { on = 1 } on { print } /^<!-- \/notes -->/ { on = 0 }' "$root/BENCHMARKS.md")
 fi
 
 {
@@ -146,7 +151,9 @@ is faster.
 Command: \`bench/run.sh --update\` (\`bench/run.sh --level TIER\` prints one
 table; Google Benchmark options such as \`--benchmark_filter=4096\` pass
 through).
-
+${notes:+
+$notes
+}
 $heading
 
 Measured on $(date -u +%Y-%m-%d) at commit $commit, $runs; flags: $flags.
