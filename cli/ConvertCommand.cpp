@@ -12,8 +12,8 @@
 #include "cli/Batch.h"
 #include "cli/Commands.h"
 #include "cli/OutputFile.h"
-#include "picture/Picture.h"
 #include "cli/PngWriter.h"
+#include "picture/Picture.h"
 
 namespace vantrel::cli {
 

@@ -7,10 +7,10 @@
 #include "cli/Batch.h"
 #include "cli/Commands.h"
 #include "cli/OutputFile.h"
-#include "picture/Picture.h"
 #include "cli/PngWriter.h"
 #include "cli/Scale.h"
 #include "decode/Premultiply.h"
+#include "picture/Picture.h"
 
 namespace vantrel::cli {
 

@@ -7,8 +7,8 @@
 #include "decode/Premultiply.h"
 #include "decode/Simd.h"
 #include "iff/Parser.h"
-#include "testkit/ReferenceDecoder.h"
 #include "testkit/GuardedBuffer.h"
+#include "testkit/ReferenceDecoder.h"
 #include "testkit/SimdTiers.h"
 
 namespace vantrel::test {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "iff/ChunkWalk.h"
-#include "tests/core/GuardedDecode.h"
 #include "testkit/GuardedBuffer.h"
+#include "tests/core/GuardedDecode.h"
 
 namespace vantrel::test {
 namespace {

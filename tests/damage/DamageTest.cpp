@@ -10,9 +10,9 @@
 #include <set>
 #include <tuple>
 
+#include "iff/Parser.h"
 #include "testkit/DamageCases.h"
 #include "testkit/PictureCheck.h"
-#include "iff/Parser.h"
 #include "testkit/SimdTiers.h"
 
 namespace vantrel::test {

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "decode/Decoder.h"
-#include "testkit/PictureCheck.h"
-#include "testkit/TestPictures.h"
 #include "iff/Parser.h"
 #include "testkit/GuardedBuffer.h"
+#include "testkit/PictureCheck.h"
+#include "testkit/TestPictures.h"
 
 namespace vantrel::test {
 namespace {

@@ -5,9 +5,9 @@
 // bring it down.
 #include <gtest/gtest.h>
 
+#include "testkit/CorpusPresence.h"
 #include "testkit/DamageCases.h"
 #include "tests/glycin/GlycinSide.h"
-#include "testkit/CorpusPresence.h"
 
 namespace vantrel::test {
 namespace {

@@ -6,8 +6,8 @@
 #include "decode/Palette.h"
 #include "decode/Premultiply.h"
 #include "iff/Parser.h"
-#include "testkit/ReferenceDecoder.h"
 #include "testkit/GuardedBuffer.h"
+#include "testkit/ReferenceDecoder.h"
 #include "testkit/SimdTiers.h"
 
 namespace vantrel {

@@ -11,16 +11,16 @@
 #include <sstream>
 #include <string>
 
-#include "testkit/CorpusPresence.h"
 #include "decode/Decoder.h"
 #include "decode/Premultiply.h"
 #include "decode/Simd.h"
 #include "iff/Parser.h"
-#include "tests/oracle/Agreement.h"
-#include "testkit/ReferenceDecoder.h"
+#include "testkit/CorpusPresence.h"
 #include "testkit/GuardedBuffer.h"
 #include "testkit/IffBuilder.h"
+#include "testkit/ReferenceDecoder.h"
 #include "testkit/SimdTiers.h"
+#include "tests/oracle/Agreement.h"
 
 namespace vantrel {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "testkit/DamageCases.h"
 #include "pixbuf/PixbufPicture.h"
+#include "testkit/DamageCases.h"
 #include "tests/pixbuf/LoaderHarness.h"
 
 namespace vantrel::test {

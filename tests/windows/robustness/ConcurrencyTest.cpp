@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "testkit/DamageCases.h"
-#include "iff/Parser.h"
 #include "com/Guids.h"
+#include "iff/Parser.h"
+#include "testkit/DamageCases.h"
 #include "tests/windows/support/Pictures.h"
 #include "tests/windows/support/ProcessResources.h"
 #include "tests/windows/support/TestFiles.h"

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "decode/Decoder.h"
-#include "testkit/DamageCases.h"
-#include "iff/Parser.h"
 #include "com/Guids.h"
+#include "decode/Decoder.h"
+#include "iff/Parser.h"
+#include "testkit/DamageCases.h"
 #include "tests/windows/support/DllUnderTest.h"
 #include "tests/windows/support/Pictures.h"
 #include "tests/windows/support/ProcessResources.h"

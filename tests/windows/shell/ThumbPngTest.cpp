@@ -5,8 +5,8 @@
 
 #include "decode/Decoder.h"
 #include "decode/Premultiply.h"
-#include "testkit/TestPictures.h"
 #include "iff/Parser.h"
+#include "testkit/TestPictures.h"
 #include "tests/windows/support/Pictures.h"
 #include "tests/windows/support/TestFiles.h"
 
