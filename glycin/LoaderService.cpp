@@ -9,7 +9,7 @@
 #include "decode/Palette.h"
 #include "glycin/FrameMemory.h"
 #include "glycin/StreamBytes.h"
-#include "iff/ByteOrder.h"
+#include "iff/Refusal.h"
 #include "picture/Picture.h"
 
 namespace vantrel::glycin {
@@ -31,14 +31,6 @@ bool isCall(GDBusMessage* call, const char* member, const char* signature) {
            (interface == nullptr || g_strcmp0(interface, loaderInterface) == 0) &&
            g_strcmp0(g_dbus_message_get_member(call), member) == 0 &&
            g_strcmp0(g_dbus_message_get_signature(call), signature) == 0;
-}
-
-// Whether the file claims to be one of the three picture forms at all: the
-// difference between another format and a damaged picture.
-bool isPictureForm(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 12 || readBigEndian32(bytes.data()) != chunkId("FORM")) return false;
-    const std::uint32_t form = readBigEndian32(bytes.data() + 8);
-    return form == chunkId("ILBM") || form == chunkId("PBM ") || form == chunkId("ACBM");
 }
 
 const char* formatName(FormType form) {
@@ -74,8 +66,10 @@ GDBusMessage* LoaderService::init(GDBusMessage* call) {
     const bool read = readToEnd(fd, bytes_, error);
     ::close(fd);
     if (!read) return fail(call, loadingError, error);
-    initialised_ = picture::parseBytes(bytes_.data(), bytes_.data() + bytes_.size(), info_, error);
-    if (!initialised_) return fail(call, isPictureForm(bytes_) ? loadingError : unsupportedFormat, error);
+    Refusal refusal;
+    initialised_ = picture::parseBytes(bytes_.data(), bytes_.data() + bytes_.size(), info_, error, refusal);
+    // Another format is not ours; a picture form that is damaged is.
+    if (!initialised_) return fail(call, refusesForm(refusal.reason) ? unsupportedFormat : loadingError, error);
 
     const OutputSize size = outputSize(info_);
     if (size.width == 0 || size.height == 0) {

@@ -25,13 +25,13 @@ void resetRecord(ImageInfo& info) {
     info.body = nullptr;
 }
 
-RefusalReason readGroupHeader(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end) {
+RefusalReason readGroupHeader(FormType& form, const std::uint8_t* begin, const std::uint8_t* end) {
     if (end - begin < 12) return RefusalReason::ShortFile;
     if (readBigEndian32(begin) != chunkId("FORM")) return RefusalReason::NotForm;
     switch (readBigEndian32(begin + 8)) {
-        case chunkId("ILBM"): info.formType = FormType::Ilbm; return take;
-        case chunkId("PBM "): info.formType = FormType::Pbm; return take;
-        case chunkId("ACBM"): info.formType = FormType::Acbm; return take;
+        case chunkId("ILBM"): form = FormType::Ilbm; return take;
+        case chunkId("PBM "): form = FormType::Pbm; return take;
+        case chunkId("ACBM"): form = FormType::Acbm; return take;
         default: return RefusalReason::FormType;
     }
 }
@@ -152,7 +152,7 @@ RefusalReason walkChunks(ImageInfo& info, const std::uint8_t* begin, const std::
 bool parsePicture(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end, Refusal& refusal) {
     resetRecord(info);
     refusal = Refusal{};
-    refusal.reason = readGroupHeader(info, begin, end);
+    refusal.reason = readGroupHeader(info.formType, begin, end);
     if (refusal.reason == take) refusal.reason = walkChunks(info, begin, end, refusal.chunk);
     if (refusal.reason == take) selectPixelMode(info, refusal.reason);
     return refusal.reason == take;
@@ -161,6 +161,11 @@ bool parsePicture(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t
 bool parsePicture(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end) {
     Refusal refusal;
     return parsePicture(info, begin, end, refusal);
+}
+
+bool startsPictureForm(const std::uint8_t* begin, const std::uint8_t* end) {
+    FormType form;
+    return readGroupHeader(form, begin, end) == take;
 }
 
 }  // namespace vantrel

@@ -15,4 +15,10 @@ namespace vantrel {
 bool parsePicture(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end);
 bool parsePicture(ImageInfo& info, const std::uint8_t* begin, const std::uint8_t* end, Refusal& refusal);
 
+// True when [begin, end) starts with the group header of a picture form: a
+// "FORM" of type "ILBM", "PBM " or "ACBM", the first test parsePicture makes.
+// For callers that look at no more than a file's first 12 bytes; bytes it
+// refuses, parsePicture refuses too, with a reason for which refusesForm holds.
+bool startsPictureForm(const std::uint8_t* begin, const std::uint8_t* end);
+
 }  // namespace vantrel

@@ -9,7 +9,7 @@
 
 #include "decode/Decoder.h"
 #include "decode/Palette.h"
-#include "iff/ByteOrder.h"
+#include "iff/Parser.h"
 #include "picture/Picture.h"
 #include "qt/DeviceBytes.h"
 
@@ -19,11 +19,8 @@ namespace vantrel::qt {
 namespace {
 
 bool isPictureHeader(const QByteArray& head) {
-    if (head.size() < 12) return false;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.constData());
-    if (readBigEndian32(bytes) != chunkId("FORM")) return false;
-    const std::uint32_t form = readBigEndian32(bytes + 8);
-    return form == chunkId("ILBM") || form == chunkId("PBM ") || form == chunkId("ACBM");
+    return startsPictureForm(bytes, bytes + head.size());
 }
 
 QImage allocate(const QSize& size, QImage::Format format) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "iff/ChunkWalk.h"
+#include "iff/Parser.h"
 #include "testkit/GuardedBuffer.h"
 #include "tests/core/GuardedDecode.h"
 
@@ -170,7 +171,8 @@ BitmapHeader compressed(std::uint8_t compression) {
 }
 
 // One file for each rule that refuses: the parser names the rule and the
-// chunk that broke it. Offsets: the group header is 12 bytes, a "BMHD" chunk
+// chunk that broke it, and the test of the first 12 bytes alone agrees on
+// which files are no picture form at all. Offsets: the group header is 12 bytes, a "BMHD" chunk
 // 28, onePlane()'s colour map 14.
 TEST(Refusal, NamesTheRuleThatRefusedAndItsChunk) {
     using R = RefusalReason;
@@ -201,6 +203,8 @@ TEST(Refusal, NamesTheRuleThatRefusedAndItsChunk) {
         EXPECT_EQ(d.refusal, c.reason) << int(c.reason);
         EXPECT_EQ(d.refusedAt, c.chunkAt) << int(c.reason);
         covered.at(std::size_t(c.reason)) = true;
+        const GuardedBuffer file(c.file);
+        EXPECT_EQ(startsPictureForm(file.begin(), file.end()), !refusesForm(c.reason)) << int(c.reason);
     }
     for (std::size_t reason = 1; reason < covered.size(); ++reason) EXPECT_TRUE(covered[reason]) << reason;
     const Decoded accepted = parseGuarded(onePlane().body(filled(4)).bytes());
