@@ -4,6 +4,7 @@
 
 #include "codec/Lifetime.h"
 #include "com/Guids.h"
+#include "iff/Parser.h"
 
 namespace vantrel::codec {
 
@@ -28,17 +29,9 @@ struct BitmapDecoderTable {
 
 namespace {
 
-// "FORM", a length nobody checks here, and one of the three form types.
+// The group header: "FORM", its length and the form type, which the parser
+// tests alone for callers that see no more of the file.
 constexpr std::uint8_t headerSize = 12;
-
-bool isPictureHeader(const std::uint8_t* header) {
-    if (header[0] != 'F' || header[1] != 'O' || header[2] != 'R' || header[3] != 'M') return false;
-    const std::uint8_t* type = header + 8;
-    auto is = [type](const char* name) {
-        return type[0] == name[0] && type[1] == name[1] && type[2] == name[2] && type[3] == name[3];
-    };
-    return is("ILBM") || is("PBM ") || is("ACBM");
-}
 
 HRESULT seekTo(IStream* stream, ULONGLONG offset, DWORD origin, ULARGE_INTEGER* now) {
     LARGE_INTEGER move;
@@ -88,7 +81,8 @@ HRESULT STDMETHODCALLTYPE QueryCapability(BitmapDecoder* /*self*/, IStream* stre
     if (FAILED(status)) return status;
     std::uint8_t header[headerSize];
     status = readHeader(stream, header);
-    if (status == S_OK && isPictureHeader(header)) *capability = WICBitmapDecoderCapabilityCanDecodeSomeImages;
+    if (status == S_OK && startsPictureForm(header, header + headerSize))
+        *capability = WICBitmapDecoderCapabilityCanDecodeSomeImages;
     const HRESULT restored = seekTo(stream, start.QuadPart, STREAM_SEEK_SET, nullptr);
     if (FAILED(status)) return status;
     return FAILED(restored) ? restored : S_OK;
