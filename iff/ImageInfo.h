@@ -45,6 +45,9 @@ struct ImageInfo {
     std::uint32_t displayMode;       // "CAMG" word, 0 when absent
     std::uint16_t transparentColor;  // pixel value that is transparent when masking is 2
     FormType formType;
+    std::uint8_t xAspect;            // "BMHD" pixel aspect fields of the header with planes, else 0
+    std::uint8_t yAspect;
+    bool displayModeGiven;           // a "CAMG" of 4 bytes was met (its word may be 0)
 };
 
 }  // namespace vantrel

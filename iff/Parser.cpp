@@ -20,6 +20,8 @@ void resetRecord(ImageInfo& info) {
     info.paletteSize = 0;
     info.linePaletteCount = 0;
     info.displayMode = 0;
+    info.displayModeGiven = false;
+    info.xAspect = info.yAspect = 0;
     info.palette = nullptr;
     info.linePalettes = nullptr;
     info.body = nullptr;
@@ -60,6 +62,7 @@ RefusalReason takeBitmapHeader(ImageInfo& info, const Chunk& chunk) {
         info.width = info.height = 0;
         info.planeCount = info.masking = info.compression = 0;
         info.transparentColor = 0;
+        info.xAspect = info.yAspect = 0;
         return take;
     }
     if (const RefusalReason broken = checkPlanarHeader(info, h); broken != take) return broken;
@@ -69,6 +72,8 @@ RefusalReason takeBitmapHeader(ImageInfo& info, const Chunk& chunk) {
     info.compression = h.compression;
     info.transparentColor = h.transparentColor;
     info.masking = h.masking < 3 ? h.masking : 0;  // 3 (lasso) and above: no transparency
+    info.xAspect = h.xAspect;
+    info.yAspect = h.yAspect;
     return take;
 }
 
@@ -88,7 +93,9 @@ RefusalReason takeColourMap(ImageInfo& info, const Chunk& chunk) {
 }
 
 void takeDisplayMode(ImageInfo& info, const Chunk& chunk) {
-    if (chunk.size == 4) info.displayMode = readBigEndian32(chunk.data);
+    if (chunk.size != 4) return;
+    info.displayMode = readBigEndian32(chunk.data);
+    info.displayModeGiven = true;
 }
 
 bool canTakeLinePalettes(const ImageInfo& info) {

@@ -22,8 +22,8 @@ Bytes bitmapHeaderData(const BitmapHeader& h) {
     d.push_back(h.compression);
     d.push_back(0);  // pad
     appendBigEndian16(d, h.transparentColor);
-    d.push_back(10);  // aspect
-    d.push_back(11);
+    d.push_back(h.xAspect);
+    d.push_back(h.yAspect);
     appendBigEndian16(d, h.width);
     appendBigEndian16(d, h.height);
     return d;

@@ -21,6 +21,8 @@ struct BitmapHeader {
     std::uint8_t masking = 0;
     std::uint8_t compression = 0;
     std::uint16_t transparentColor = 0;
+    std::uint8_t xAspect = 10;  // as many programs wrote it, whatever the screen mode
+    std::uint8_t yAspect = 11;
 };
 
 // The 20 data bytes of a "BMHD" chunk.

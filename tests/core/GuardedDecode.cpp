@@ -57,6 +57,7 @@ void expectSameRun(const Decoded& a, const Decoded& b) {
     EXPECT_EQ(x.paletteSize, y.paletteSize);
     EXPECT_EQ(x.linePaletteCount, y.linePaletteCount);
     EXPECT_EQ(x.displayMode, y.displayMode);
+    EXPECT_EQ(x.displayModeGiven, y.displayModeGiven);
     EXPECT_EQ(a.paletteAt, b.paletteAt);
     EXPECT_EQ(a.linePalettesAt, b.linePalettesAt);
     if (x.pixelMode != PixelMode::PaletteStrip) {
@@ -65,6 +66,8 @@ void expectSameRun(const Decoded& a, const Decoded& b) {
         EXPECT_EQ(x.compression, y.compression);
         EXPECT_EQ(x.transparentColor, y.transparentColor);
         EXPECT_EQ(x.bodySize, y.bodySize);
+        EXPECT_EQ(x.xAspect, y.xAspect);
+        EXPECT_EQ(x.yAspect, y.yAspect);
         EXPECT_EQ(a.bodyAt, b.bodyAt);
     }
     EXPECT_TRUE(a.pixels == b.pixels) << "decoded pixels depend on placement or on the bitmap's old contents";
