@@ -1,4 +1,5 @@
-// vantrel convert: each picture written as a PNG, pixel for pixel as decoded.
+// vantrel convert: each picture written as a PNG, pixel for pixel as decoded,
+// or in its true proportions with --aspect.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -13,14 +14,18 @@
 #include "cli/Commands.h"
 #include "cli/OutputFile.h"
 #include "cli/PngWriter.h"
+#include "picture/Aspect.h"
 #include "picture/Picture.h"
 
 namespace vantrel::cli {
 
-const char* const convertHelp = R"(Usage: vantrel convert [-o OUT.png | -d DIR] [-j JOBS] FILE...
+const char* const convertHelp = R"(Usage: vantrel convert [-o OUT.png | -d DIR] [-j JOBS] [--aspect] FILE...
 
-Writes each picture as PNG at its full size: RGB when it is opaque, RGBA with
-straight alpha when it has transparency. By default the PNG goes next to its
+Writes each picture as PNG at its full size, its stored pixels as they are:
+RGB when it is opaque, RGBA with straight alpha when it has transparency.
+With --aspect, pixels of screen modes that were not square are repeated (a
+320 x 400 interlaced picture becomes 640 x 400), as image viewers show them.
+By default the PNG goes next to its
 input, the extension replaced by .png (picture.iff -> picture.png). An
 existing PNG is replaced; an input is never overwritten. Each file appears
 only when complete. One failed file does not stop the others.
@@ -29,6 +34,7 @@ Options:
   -o, --output FILE   the PNG to write (one input only)
   -d, --dir DIR       write the PNGs into DIR instead, named after the inputs
   -j, --jobs N        files converted at once (default: one per core)
+      --aspect        each pixel repeated by its screen mode's pixel aspect
   -h, --help          show this help
 
 Examples:
@@ -88,13 +94,17 @@ std::map<std::size_t, std::string> collisions(const std::vector<std::string>& in
     return clashes;
 }
 
-std::string convertOne(const std::string& input, const std::string& output) {
+bool decode(const picture::Picture& loaded, bool asShown, picture::DecodedPicture& pixels, std::string& error) {
+    return asShown ? picture::decodeAsShown(loaded.info, pixels, error)
+                   : picture::decodeToPixels(loaded.info, pixels, error);
+}
+
+std::string convertOne(const std::string& input, const std::string& output, bool asShown) {
     picture::Picture loaded;
     picture::DecodedPicture pixels;
     OutputFile file;
     std::string error;
-    if (!picture::loadPicture(input, loaded, error) || !picture::decodeToPixels(loaded.info, pixels, error))
-        return error;
+    if (!picture::loadPicture(input, loaded, error) || !decode(loaded, asShown, pixels, error)) return error;
     if (picture::isSameFile(output, loaded.file))
         return "refusing to overwrite the input with its own output " + output;
     if (!file.create(output, error) || !writePng(file.stream(), pixels.view(), error) || !file.commit(error))
@@ -131,7 +141,8 @@ void printSummary(std::size_t total, std::size_t failed) {
 
 int runConvert(const std::vector<std::string>& args) {
     ParsedArgs parsed;
-    const std::vector<OptionDefinition> options{{'o', "output", true}, {'d', "dir", true}, {'j', "jobs", true}};
+    const std::vector<OptionDefinition> options{
+        {'o', "output", true}, {'d', "dir", true}, {'j', "jobs", true}, {0, "aspect", false}};
     if (auto error = parseArgs(args, options, parsed)) return usageError("convert", *error);
     if (auto error = checkOptions(parsed)) return usageError("convert", *error);
     if (parsed.has("dir") && !checkFolder(parsed.value("dir"))) return exitFailure;
@@ -146,7 +157,7 @@ int runConvert(const std::vector<std::string>& args) {
     const std::size_t failed = runBatch(inputs, jobs, [&](std::size_t i) -> std::string {
         if (const auto clash = clashes.find(i); clash != clashes.end()) return clash->second;
         if (isAnInput(outputs[i], inputIds)) return "refusing to overwrite the input file " + outputs[i];
-        return convertOne(inputs[i], outputs[i]);
+        return convertOne(inputs[i], outputs[i], parsed.has("aspect"));
     });
     if (inputs.size() > 1) printSummary(inputs.size(), failed);
     return failed == 0 ? exitSuccess : exitFailure;

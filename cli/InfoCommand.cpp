@@ -8,6 +8,8 @@
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "decode/Palette.h"
+#include "iff/PixelAspect.h"
+#include "picture/Aspect.h"
 #include "picture/ChunkList.h"
 #include "picture/Picture.h"
 
@@ -17,7 +19,8 @@ const char* const infoHelp = R"(Usage: vantrel info [--json] FILE...
 
 Describes each picture: form type, size, planes, pixel mode, compression,
 masking and transparent colour, colour map size, line palettes, display mode,
-and the file's chunks with their offsets and sizes.
+pixel aspect and the size the picture is meant to be seen at, and the file's
+chunks with their offsets and sizes.
 
 Options:
       --json     one JSON array with an object per file (an "error" member
@@ -62,6 +65,39 @@ const char* walkEndName(WalkEnd end) {
     return "";
 }
 
+// Where the pixel aspect comes from, in words: the screen mode, or the header.
+std::string aspectOrigin(const ImageInfo& info, PixelAspect aspect) {
+    switch (aspect.source) {
+        case AspectSource::DisplayMode: {
+            const std::string resolution = aspect.horizontalResolution == 4   ? "super-high resolution"
+                                           : aspect.horizontalResolution == 2 ? "high resolution"
+                                                                               : "low resolution";
+            return resolution + (aspect.interlaced ? ", interlaced" : "");
+        }
+        case AspectSource::Header:
+            return "the header's aspect " + std::to_string(info.xAspect) + ":" + std::to_string(info.yAspect);
+        case AspectSource::None: break;
+    }
+    return "square pixels";
+}
+
+std::string aspectText(const ImageInfo& info) {
+    const PixelAspect aspect = pixelAspect(info);
+    const picture::ShownSize shown = picture::shownSize(info);
+    return std::to_string(aspect.width) + ":" + std::to_string(aspect.height) + " (" + aspectOrigin(info, aspect) +
+           "): shown as " + std::to_string(shown.width) + " x " + std::to_string(shown.height);
+}
+
+std::string jsonAspect(const ImageInfo& info) {
+    const PixelAspect aspect = pixelAspect(info);
+    const picture::ShownSize shown = picture::shownSize(info);
+    const char* const sources[] = {"display mode", "header", "none"};
+    return "{\"width\": " + std::to_string(aspect.width) + ", \"height\": " + std::to_string(aspect.height) +
+           ", \"from\": \"" + sources[static_cast<unsigned>(aspect.source)] + "\", \"description\": " +
+           jsonString(aspectOrigin(info, aspect)) + ", \"shownWidth\": " + std::to_string(shown.width) +
+           ", \"shownHeight\": " + std::to_string(shown.height) + "}";
+}
+
 void printWalkEnd(const ChunkList& walk) {
     if (walk.end == WalkEnd::Trailing)
         std::printf("    (%" PRIu64 " trailing bytes, too few for a chunk)\n", walk.leftover);
@@ -89,7 +125,8 @@ void printText(const std::string& path, const Picture& loaded, const ChunkList& 
     else std::printf("  masking:        %s\n", maskingName(info));
     std::printf("  colour map:     %u entries%s\n", unsigned{info.paletteSize}, info.palette ? "" : " (none)");
     std::printf("  line palettes:  %u\n", info.linePalettes != nullptr ? unsigned{info.linePaletteCount} : 0u);
-    std::printf("  display mode:   0x%08" PRIX32 "\n", info.displayMode);
+    std::printf("  display mode:   0x%08" PRIX32 "%s\n", info.displayMode, info.displayModeGiven ? "" : " (none)");
+    std::printf("  pixel aspect:   %s\n", aspectText(info).c_str());
     std::printf("  chunks:\n");
     for (const ChunkEntry& chunk : walk.chunks)
         std::printf("    %-8s %10" PRIu32 " bytes at offset %" PRIu64 "\n", printableId(chunk.id).c_str(), chunk.size,
@@ -121,7 +158,8 @@ std::string jsonPicture(const std::string& path, const Picture& loaded, const Ch
            (maskingKind(info) == 2 ? std::to_string(info.transparentColor) : "null") +
            ", \"colourMapSize\": " + std::to_string(info.paletteSize) +
            ", \"linePalettes\": " + std::to_string(linePalettes) +
-           ", \"displayMode\": " + std::to_string(info.displayMode) + ", \"chunks\": " + jsonChunks(walk) +
+           ", \"displayMode\": " + std::to_string(info.displayMode) + ", \"pixelAspect\": " + jsonAspect(info) +
+           ", \"chunks\": " + jsonChunks(walk) +
            ", \"chunkWalkEnd\": \"" + walkEndName(walk.end) + "\"}";
 }
 

@@ -10,18 +10,23 @@
 #include "cli/PngWriter.h"
 #include "cli/Scale.h"
 #include "decode/Premultiply.h"
+#include "iff/PixelAspect.h"
+#include "picture/Aspect.h"
 #include "picture/Picture.h"
 
 namespace vantrel::cli {
 
-const char* const thumbnailHelp = R"(Usage: vantrel thumbnail [-s SIZE] INPUT OUTPUT
+const char* const thumbnailHelp = R"(Usage: vantrel thumbnail [-s SIZE] [--pixels] INPUT OUTPUT
 
-Writes a PNG thumbnail of INPUT to OUTPUT: the picture scaled to fit within
-SIZE x SIZE pixels keeping its aspect ratio, never enlarged, shrunk by area
-averaging. File managers call this through vantrel.thumbnailer.
+Writes a PNG thumbnail of INPUT to OUTPUT: the picture in its true proportions
+(pixels of screen modes that were not square stretched by their aspect, a 320
+x 400 interlaced picture shown as 640 x 400), scaled to fit within SIZE x SIZE
+pixels keeping that shape, never enlarged, shrunk by area averaging. File
+managers call this through vantrel.thumbnailer.
 
 Options:
   -s, --size SIZE   the largest width and height (default 256)
+      --pixels      keep the stored proportions: every pixel taken as square
   -h, --help        show this help
 
 Example:
@@ -43,7 +48,21 @@ bool shrink(picture::DecodedPicture& decoded, ThumbnailSize size, std::vector<st
     return true;
 }
 
-std::string makeThumbnail(const std::string& input, const std::string& output, unsigned box) {
+// The shape the thumbnail keeps: the picture as shown, or as stored.
+ThumbnailSize wholeSize(const ImageInfo& info, const picture::DecodedPicture& decoded, bool storedPixels) {
+    if (storedPixels) return {decoded.width, decoded.height};
+    const picture::ShownSize shown = picture::shownSize(info);
+    return {shown.width, shown.height};
+}
+
+// A picture that fits as it is shown: each pixel repeated, no new colours.
+void repeatWhole(const ImageInfo& info, const picture::DecodedPicture& decoded, std::vector<std::uint32_t>& out) {
+    const picture::ShownSize shown = picture::shownSize(info);
+    out.assign(std::size_t{shown.width} * shown.height, 0);
+    picture::repeatPixels(decoded.view(), pixelAspect(info), out.data(), static_cast<std::ptrdiff_t>(shown.width));
+}
+
+std::string makeThumbnail(const std::string& input, const std::string& output, unsigned box, bool storedPixels) {
     picture::Picture loaded;
     picture::DecodedPicture decoded;
     std::vector<std::uint32_t> scaled;
@@ -53,10 +72,15 @@ std::string makeThumbnail(const std::string& input, const std::string& output, u
         return error;
     if (picture::isSameFile(output, loaded.file))
         return "refusing to overwrite the input with its own output " + output;
-    const ThumbnailSize size = fitWithin(decoded.width, decoded.height, box);
+    const ThumbnailSize whole = wholeSize(loaded.info, decoded, storedPixels);
+    const ThumbnailSize size = fitWithin(whole.width, whole.height, box);
     picture::PixelView view = decoded.view();
-    if (size.width != decoded.width || size.height != decoded.height) {
+    if (size.width != whole.width || size.height != whole.height) {
+        // Stretched and shrunk in one pass: each axis scaled by its own factor.
         if (!shrink(decoded, size, scaled, error)) return error;
+        view = picture::PixelView{scaled.data(), static_cast<std::ptrdiff_t>(size.width), size.width, size.height};
+    } else if (size.width != decoded.width || size.height != decoded.height) {
+        repeatWhole(loaded.info, decoded, scaled);
         view = picture::PixelView{scaled.data(), static_cast<std::ptrdiff_t>(size.width), size.width, size.height};
     }
     if (!file.create(output, error) || !writePng(file.stream(), view, error) || !file.commit(error)) return error;
@@ -67,7 +91,8 @@ std::string makeThumbnail(const std::string& input, const std::string& output, u
 
 int runThumbnail(const std::vector<std::string>& args) {
     ParsedArgs parsed;
-    if (auto error = parseArgs(args, {{'s', "size", true}}, parsed)) return usageError("thumbnail", *error);
+    if (auto error = parseArgs(args, {{'s', "size", true}, {0, "pixels", false}}, parsed))
+        return usageError("thumbnail", *error);
     if (parsed.operands.size() != 2) return usageError("thumbnail", "needs an INPUT and an OUTPUT file");
     unsigned box = defaultSize;
     if (parsed.has("size")) {
@@ -76,7 +101,7 @@ int runThumbnail(const std::vector<std::string>& args) {
         box = *size;
     }
     const std::string& input = parsed.operands[0];
-    const std::string message = makeThumbnail(input, parsed.operands[1], box);
+    const std::string message = makeThumbnail(input, parsed.operands[1], box, parsed.has("pixels"));
     if (message.empty()) return exitSuccess;
     reportError(input, message);
     return exitFailure;

@@ -6,6 +6,7 @@
 #include "codec/Lifetime.h"
 #include "codec/PixelCopy.h"
 #include "com/Guids.h"
+#include "iff/PixelAspect.h"
 
 namespace vantrel::codec {
 namespace {
@@ -74,10 +75,13 @@ HRESULT STDMETHODCALLTYPE GetPixelFormat(FrameDecode* /*self*/, WICPixelFormatGU
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE GetResolution(FrameDecode* /*self*/, double* dpiX, double* dpiY) {
+// The stored pixels, with their shape on the screen they were made for told
+// as the resolution: a pixel twice as wide as tall is 48 x 96 dots per inch.
+HRESULT STDMETHODCALLTYPE GetResolution(FrameDecode* self, double* dpiX, double* dpiY) {
     if (dpiX == nullptr || dpiY == nullptr) return E_INVALIDARG;
-    *dpiX = resolution;
-    *dpiY = resolution;
+    const PixelAspect aspect = pixelAspect(self->decoder->picture.info);
+    *dpiX = resolution / aspect.width;
+    *dpiY = resolution / aspect.height;
     return S_OK;
 }
 

@@ -10,6 +10,7 @@
 #include "glycin/FrameMemory.h"
 #include "glycin/StreamBytes.h"
 #include "iff/Refusal.h"
+#include "picture/Aspect.h"
 #include "picture/Picture.h"
 
 namespace vantrel::glycin {
@@ -71,7 +72,9 @@ GDBusMessage* LoaderService::init(GDBusMessage* call) {
     // Another format is not ours; a picture form that is damaged is.
     if (!initialised_) return fail(call, refusesForm(refusal.reason) ? unsupportedFormat : loadingError, error);
 
-    const OutputSize size = outputSize(info_);
+    // Viewers show the picture in its true proportions: each pixel repeated
+    // by its screen mode's pixel aspect.
+    const picture::ShownSize size = picture::shownSize(info_);
     if (size.width == 0 || size.height == 0) {
         initialised_ = false;
         return fail(call, loadingError, "colour map \"CMAP\" has no entries: nothing to show");
@@ -92,7 +95,7 @@ GDBusMessage* LoaderService::frame(GDBusMessage* call) {
     std::string error;
     FrameMemory memory;
     const bool alpha = !provesOpaque(info_);
-    if (!picture::decodeToPixels(info_, decoded, error) || !writeFrame(decoded.view(), alpha, memory, error))
+    if (!picture::decodeAsShown(info_, decoded, error) || !writeFrame(decoded.view(), alpha, memory, error))
         return fail(call, loadingError, error);
 
     GUnixFDList* fds = g_unix_fd_list_new_from_array(&memory.fd, 1);  // takes the descriptor

@@ -6,6 +6,7 @@
 
 #include "decode/Palette.h"
 #include "iff/Refusal.h"
+#include "picture/Aspect.h"
 #include "picture/Picture.h"
 
 namespace vantrel::pixbuf {
@@ -36,7 +37,7 @@ void copyPixels(const picture::PixelView& view, GdkPixbuf* pixbuf) {
 GdkPixbuf* decodeIntoPixbuf(const ImageInfo& info, GError** error) {
     picture::DecodedPicture decoded;
     std::string message;
-    if (!picture::decodeToPixels(info, decoded, message)) {
+    if (!picture::decodeAsShown(info, decoded, message)) {
         fail(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, message);
         return nullptr;
     }

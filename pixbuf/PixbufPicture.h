@@ -36,8 +36,9 @@ private:
     enum class Failure { None, TooLarge, OutOfMemory } failure_ = Failure::None;
 };
 
-// The picture in [begin, end) as a new pixbuf: straight-alpha RGBA, or RGB
-// when the parsed record proves every pixel opaque; a palette strip is its
+// The picture in [begin, end) as a new pixbuf, in its true proportions (each
+// pixel repeated by its screen mode's pixel aspect): straight-alpha RGBA, or
+// RGB when the parsed record proves every pixel opaque; a palette strip is its
 // 1-row picture. On failure returns null and sets error to what is wrong.
 GdkPixbuf* pixbufFromBytes(const std::uint8_t* begin, const std::uint8_t* end, GError** error);
 

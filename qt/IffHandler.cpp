@@ -5,11 +5,14 @@
 #include <QLoggingCategory>
 #include <QVariant>
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "decode/Decoder.h"
 #include "decode/Palette.h"
 #include "iff/Parser.h"
+#include "iff/PixelAspect.h"
+#include "picture/Aspect.h"
 #include "picture/Picture.h"
 #include "qt/DeviceBytes.h"
 
@@ -72,8 +75,10 @@ bool IffHandler::load() const {
     return state_ == State::Parsed;
 }
 
+// Into the image, its rows top first, each pixel repeated by the picture's
+// pixel aspect; the image has the picture's shown size.
 bool IffHandler::decode(QImage& image) const {
-    const OutputSize size = outputSize(info_);
+    const picture::ShownSize size = picture::shownSize(info_);
     if (size.width == 0 || size.height == 0) {
         warn("colour map \"CMAP\" has no entries: nothing to show");
         return false;
@@ -85,8 +90,25 @@ bool IffHandler::decode(QImage& image) const {
         warn("not enough memory for the picture");
         return false;
     }
-    decodePicture(info_, reinterpret_cast<std::uint32_t*>(image.bits()));
-    turnUpsideDown(image);
+    auto* words = reinterpret_cast<std::uint32_t*>(image.bits());
+    const PixelAspect aspect = pixelAspect(info_);
+    if (aspect.width == 1 && aspect.height == 1) {
+        decodePicture(info_, words);
+        turnUpsideDown(image);
+        return true;
+    }
+    picture::DecodedPicture stored;
+    std::string error;
+    try {
+        if (!picture::decodeToPixels(info_, stored, error)) {
+            warn(error);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        warn("not enough memory for the picture");
+        return false;
+    }
+    picture::repeatPixels(stored.view(), aspect, words, static_cast<std::ptrdiff_t>(size.width));
     return true;
 }
 
@@ -108,7 +130,7 @@ QVariant IffHandler::option(ImageOption option) const {
     if (option == ScaledSize) return scaledSize_;
     if (!load()) return QVariant();
     if (option == Size) {
-        const OutputSize size = outputSize(info_);
+        const picture::ShownSize size = picture::shownSize(info_);
         return QSize(int(size.width), int(size.height));
     }
     if (option == ImageFormat) return provesOpaque(info_) ? QImage::Format_RGB32 : QImage::Format_ARGB32;

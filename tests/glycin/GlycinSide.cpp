@@ -11,6 +11,7 @@
 
 #include "decode/Palette.h"
 #include "picture/Picture.h"
+#include "testkit/ShownPixels.h"
 
 namespace vantrel::test {
 namespace {
@@ -157,21 +158,19 @@ std::string GlycinSide::call(const char* method, GVariant* parameters) {
 LoaderAnswer expectedAnswer(const Bytes& file) {
     LoaderAnswer answer;
     ImageInfo info{};
-    picture::DecodedPicture decoded;
     std::string error;
-    if (!picture::parseBytes(file.data(), file.data() + file.size(), info, error) || !picture::decodeToPixels(info, decoded, error))
-        return answer;
+    if (!picture::parseBytes(file.data(), file.data() + file.size(), info, error)) return answer;
+    const ShownPixels shown = shownPixels(info);
+    if (shown.width == 0) return answer;
     const bool alpha = !provesOpaque(info);
-    const picture::PixelView view = decoded.view();
     answer.loaded = true;
-    answer.width = answer.frameWidth = view.width;
-    answer.height = answer.frameHeight = view.height;
-    answer.stride = view.width * (alpha ? 4u : 3u);
+    answer.width = answer.frameWidth = shown.width;
+    answer.height = answer.frameHeight = shown.height;
+    answer.stride = shown.width * (alpha ? 4u : 3u);
     answer.memoryFormat = alpha ? 5 : 7;  // R8g8b8a8, R8g8b8
-    for (std::uint32_t y = 0; y < view.height; ++y)
-        for (std::uint32_t x = 0; x < view.width; ++x)
-            for (unsigned shift : {16u, 8u, 0u, 24u})
-                if (shift != 24 || alpha) answer.pixels.push_back(static_cast<std::uint8_t>(view.row(y)[x] >> shift));
+    for (const std::uint32_t word : shown.words)
+        for (unsigned shift : {16u, 8u, 0u, 24u})
+            if (shift != 24 || alpha) answer.pixels.push_back(static_cast<std::uint8_t>(word >> shift));
     return answer;
 }
 

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "testkit/CorpusPresence.h"
+#include "iff/Parser.h"
 #include "testkit/DamageCases.h"
+#include "testkit/AspectPictures.h"
+#include "testkit/ShownPixels.h"
 #include "tests/glycin/GlycinSide.h"
 
 namespace vantrel::test {
@@ -26,6 +29,20 @@ TEST(GlycinLoader, GivesTheLibrarysPixelsForEveryPicture) {
     }
     EXPECT_GT(rgb, 10);
     EXPECT_GT(rgba, 5);
+}
+
+// Init's size and the frame are the shown picture: each pixel repeated.
+TEST(GlycinLoader, ShowsPicturesInTheirTrueProportions) {
+    for (const AspectPicture& p : aspectPictures()) {
+        ImageInfo info{};
+        ASSERT_TRUE(parsePicture(info, p.bytes.data(), p.bytes.data() + p.bytes.size())) << p.name;
+        const ShownPixels stored = storedPixels(info);
+        GlycinSide glycin;
+        const LoaderAnswer answer = glycin.load(p.bytes);
+        EXPECT_EQ(answer.width, stored.width * p.across) << p.name;
+        EXPECT_EQ(answer.height, stored.height * p.down) << p.name;
+        EXPECT_EQ(compareAnswers(expectedAnswer(p.bytes), answer), "") << p.name;
+    }
 }
 
 TEST(GlycinLoader, ReadsTheFileFromASocketAsGlycinSendsIt) {

@@ -72,10 +72,11 @@ def pictures(folders):
 
 
 def converted(work, path):
-    """What vantrel convert writes for the picture, made once per run."""
+    """What vantrel convert --aspect writes for the picture (each pixel repeated
+    by its pixel aspect, as viewers show it), made once per run."""
     png = os.path.join(work, os.path.basename(path).rsplit(".", 1)[0] + "-convert.png")
     if not os.path.exists(png):
-        run = vantrel("convert", path, "-o", png)
+        run = vantrel("convert", "--aspect", path, "-o", png)
         check(run.returncode == 0, f"vantrel convert {path}: {run.stderr.strip()}")
     return png
 
@@ -140,7 +141,7 @@ def test_pixbuf(folders, work):
         expected = rgba(GdkPixbuf.Pixbuf.new_from_file(png))
         for candidate in (path, bare):
             pixbuf = GdkPixbuf.Pixbuf.new_from_file(candidate)
-            check(rgba(pixbuf) == expected, f"GdkPixbuf's {os.path.basename(candidate)} differs from vantrel convert's")
+            check(rgba(pixbuf) == expected, f"GdkPixbuf's {os.path.basename(candidate)} differs from vantrel convert --aspect's")
             loaded += 1
         # Viewers such as Eye of GNOME feed a GdkPixbufLoader piece by piece.
         loader = GdkPixbuf.PixbufLoader.new()
@@ -149,11 +150,11 @@ def test_pixbuf(folders, work):
         for at in range(0, len(data), 1000):
             loader.write(data[at:at + 1000])
         loader.close()
-        check(rgba(loader.get_pixbuf()) == expected, f"GdkPixbufLoader's {name} differs from vantrel convert's")
+        check(rgba(loader.get_pixbuf()) == expected, f"GdkPixbufLoader's {name} differs from vantrel convert --aspect's")
         fmt, _, _ = GdkPixbuf.Pixbuf.get_file_info(bare)
         check(fmt is not None and fmt.get_name() == "amiga-iff", f"{name}: format {fmt and fmt.get_name()}")
     print(f"GdkPixbuf: {loaded} pictures loaded by name, and each again through a PixbufLoader in pieces, "
-          "equal to vantrel convert's")
+          "equal to vantrel convert --aspect's")
 
     for label, data, says in [("truncated", open(find(folders, "acbm-ham8.iff"), "rb").read()[:30],
                                "BMHD"),
@@ -218,10 +219,10 @@ def test_glycin(folders, work):
             check(False, f"glycin could not load {name}: {error.message}")
             continue
         expected = rgba(GdkPixbuf.Pixbuf.new_from_file(converted(work, path)))
-        check(glycin_rgba(frame) == expected, f"glycin's {name} differs from vantrel convert's")
+        check(glycin_rgba(frame) == expected, f"glycin's {name} differs from vantrel convert --aspect's")
         check(image.get_mime_type() in ("image/x-ilbm", "image/x-acbm"), f"{name}: glycin saw {image.get_mime_type()}")
         loaded += 1
-    print(f"glycin (bubblewrap sandbox): {loaded} pictures through Vantrel's loader, equal to vantrel convert's")
+    print(f"glycin (bubblewrap sandbox): {loaded} pictures through Vantrel's loader, equal to vantrel convert --aspect's")
 
     damaged = os.path.join(work, "glycin-damaged.iff")
     with open(find(folders, "acbm-ham8.iff"), "rb") as f:

@@ -6,6 +6,7 @@
 #include "decode/Palette.h"
 #include "iff/Parser.h"
 #include "pixbuf/Loader.h"
+#include "testkit/ShownPixels.h"
 
 namespace vantrel::test {
 namespace {
@@ -101,23 +102,32 @@ LoadResult loadAtOnce(const Bytes& file) {
     return result;
 }
 
-LoadResult expectedResult(const Bytes& file) {
+namespace {
+
+LoadResult resultOf(const ImageInfo& info, const ShownPixels& pixels) {
     LoadResult result;
-    ImageInfo info{};
-    if (!parsePicture(info, file.data(), file.data() + file.size())) return result;
-    const OutputSize size = outputSize(info);
-    if (size.width == 0) return result;
-    std::vector<std::uint32_t> words(std::size_t{size.width} * size.height);
-    decodePicture(info, words.data());
+    if (pixels.width == 0) return result;
     result.loaded = true;
     result.hasAlpha = !provesOpaque(info);
-    result.width = static_cast<int>(size.width);
-    result.height = static_cast<int>(size.height);
-    for (std::uint32_t y = size.height; y-- > 0;)
-        for (std::uint32_t x = 0; x < size.width; ++x)
-            for (unsigned shift : {16u, 8u, 0u, 24u})
-                result.rgba.push_back(static_cast<std::uint8_t>(words[std::size_t{y} * size.width + x] >> shift));
+    result.width = static_cast<int>(pixels.width);
+    result.height = static_cast<int>(pixels.height);
+    for (const std::uint32_t word : pixels.words)
+        for (unsigned shift : {16u, 8u, 0u, 24u}) result.rgba.push_back(static_cast<std::uint8_t>(word >> shift));
     return result;
+}
+
+}  // namespace
+
+LoadResult expectedResult(const Bytes& file) {
+    ImageInfo info{};
+    if (!parsePicture(info, file.data(), file.data() + file.size())) return {};
+    return resultOf(info, shownPixels(info));
+}
+
+LoadResult storedResult(const Bytes& file) {
+    ImageInfo info{};
+    if (!parsePicture(info, file.data(), file.data() + file.size())) return {};
+    return resultOf(info, storedPixels(info));
 }
 
 std::string compareResults(const LoadResult& expected, const LoadResult& actual) {

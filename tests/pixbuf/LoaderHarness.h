@@ -28,9 +28,11 @@ LoadResult loadIncrementally(const Bytes& file, std::size_t chunkSize, bool askZ
 // The one-shot load from a stream over the bytes.
 LoadResult loadAtOnce(const Bytes& file);
 
-// What the parser and decoder make of the file, as the loader must give it:
-// not loaded when the parser refuses it or it has nothing to show.
+// What the parser and decoder make of the file, as the loader must give it
+// (each pixel repeated by the picture's aspect): not loaded when the parser
+// refuses it or it has nothing to show. The second, as stored.
 LoadResult expectedResult(const Bytes& file);
+LoadResult storedResult(const Bytes& file);
 
 // Empty when the two agree, else what differs.
 std::string compareResults(const LoadResult& expected, const LoadResult& actual);

@@ -7,6 +7,8 @@
 
 #include "pixbuf/PixbufPicture.h"
 #include "testkit/DamageCases.h"
+#include "testkit/AspectPictures.h"
+#include "testkit/ShownPixels.h"
 #include "tests/pixbuf/LoaderHarness.h"
 
 namespace vantrel::test {
@@ -24,6 +26,17 @@ TEST(PixbufLoader, GivesTheDecodersPixelsWithAlphaOnlyWhenNeeded) {
     }
     EXPECT_GT(opaque, 10u);
     EXPECT_GT(withAlpha, 5u);
+}
+
+// Each stored pixel repeated by the picture's aspect, nothing else changed.
+TEST(PixbufLoader, ShowsPicturesInTheirTrueProportions) {
+    for (const AspectPicture& p : aspectPictures()) {
+        const LoadResult loaded = loadAtOnce(p.bytes);
+        const LoadResult stored = storedResult(p.bytes);
+        EXPECT_EQ(loaded.width, stored.width * int(p.across)) << p.name;
+        EXPECT_EQ(loaded.height, stored.height * int(p.down)) << p.name;
+        EXPECT_EQ(compareResults(expectedResult(p.bytes), loaded), "") << p.name;
+    }
 }
 
 TEST(PixbufLoader, MaskedPixelsAreTransparentAndAPaletteStripIsOneRow) {

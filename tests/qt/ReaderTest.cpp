@@ -12,25 +12,27 @@
 #include <fstream>
 
 #include "decode/Palette.h"
+#include "iff/Parser.h"
 #include "picture/Picture.h"
 #include "testkit/CorpusPresence.h"
 #include "testkit/DamageCases.h"
+#include "testkit/AspectPictures.h"
+#include "testkit/ShownPixels.h"
 
 namespace vantrel::test {
 namespace {
 
-// What the library makes of the bytes, as the QImage the plugin must give;
-// null when it refuses the file or has nothing to show.
+// What the library makes of the bytes, in true proportions, as the QImage
+// the plugin must give; null when it refuses the file or has nothing to show.
 QImage libraryImage(const Bytes& file) {
     ImageInfo info{};
     std::string error;
-    picture::DecodedPicture decoded;
-    if (!picture::parseBytes(file.data(), file.data() + file.size(), info, error) ||
-        !picture::decodeToPixels(info, decoded, error))
-        return QImage();
-    const picture::PixelView view = decoded.view();
-    QImage image(int(view.width), int(view.height), provesOpaque(info) ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-    for (std::uint32_t y = 0; y < view.height; ++y) std::memcpy(image.scanLine(int(y)), view.row(y), view.width * 4u);
+    if (!picture::parseBytes(file.data(), file.data() + file.size(), info, error)) return QImage();
+    const ShownPixels shown = shownPixels(info);
+    if (shown.width == 0) return QImage();
+    QImage image(int(shown.width), int(shown.height), provesOpaque(info) ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    for (std::uint32_t y = 0; y < shown.height; ++y)
+        std::memcpy(image.scanLine(int(y)), shown.words.data() + std::size_t{y} * shown.width, shown.width * 4u);
     return image;
 }
 
@@ -69,6 +71,23 @@ QByteArray mimeFormat(const Bytes& file) {
     const bool acbm = file.size() >= 12 && std::memcmp(file.data() + 8, "ACBM", 4) == 0;
     const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(acbm ? "image/x-acbm" : "image/x-ilbm");
     return formats.isEmpty() ? QByteArray() : formats.first();
+}
+
+// Each stored pixel repeated by the picture's aspect; size() says the shown size.
+TEST(QtPlugin, ShowsPicturesInTheirTrueProportions) {
+    for (const AspectPicture& p : aspectPictures()) {
+        ImageInfo info{};
+        ASSERT_TRUE(parsePicture(info, p.bytes.data(), p.bytes.data() + p.bytes.size())) << p.name;
+        const ShownPixels stored = storedPixels(info);
+        const QImage image = readBytes(p.bytes);
+        EXPECT_EQ(image.width(), int(stored.width * p.across)) << p.name;
+        EXPECT_EQ(image.height(), int(stored.height * p.down)) << p.name;
+        EXPECT_EQ(difference(libraryImage(p.bytes), image), "") << p.name;
+        QByteArray data = byteArray(p.bytes);
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(QImageReader(&buffer).size(), image.size()) << p.name;
+    }
 }
 
 TEST(QtPlugin, IsFoundByContentAndByMimeType) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "com/Guids.h"
+#include "testkit/AspectPictures.h"
 #include "testkit/CorpusPresence.h"
 #include "testkit/DamageCases.h"  // folderSubjects
 #include "testkit/TestPictures.h"
@@ -141,6 +142,25 @@ TEST(CodecDecoder, BadArgumentsGetWicsCodesAndNothingIsWritten) {
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(subject.decoder()->GetFrame(0, nullptr), E_INVALIDARG);
     EXPECT_EQ(subject.decoder()->GetFrameCount(nullptr), E_INVALIDARG);
+}
+
+// The stored pixels, their shape on the screen they were made for told as
+// the resolution: 48 x 96 dots per inch for a pixel twice as wide as tall.
+TEST(CodecDecoder, TheResolutionTellsThePixelAspect) {
+    for (const AspectPicture& p : aspectPictures()) {
+        DecoderUnderTest subject(p.bytes);
+        ASSERT_EQ(subject.initialized(), S_OK) << p.name;
+        double dpiX = 0;
+        double dpiY = 0;
+        EXPECT_EQ(subject.frame()->GetResolution(&dpiX, &dpiY), S_OK);
+        EXPECT_EQ(dpiX, 96.0 / p.across) << p.name;
+        EXPECT_EQ(dpiY, 96.0 / p.down) << p.name;
+        UINT width = 0;
+        UINT height = 0;
+        EXPECT_EQ(subject.frame()->GetSize(&width, &height), S_OK);
+        EXPECT_EQ(width, 6u) << "the stored size, not the shown one";
+        EXPECT_EQ(height, 4u);
+    }
 }
 
 TEST(CodecDecoder, TheFrameDescribesItselfAndTheRestIsNotAvailable) {
