@@ -2,7 +2,7 @@
 
 #include <wincodec.h>
 
-#include "codec/Lifetime.h"
+#include "com/Lifetime.h"
 #include "com/Guids.h"
 #include "iff/Parser.h"
 

@@ -3,7 +3,7 @@
 #include <wincodec.h>
 
 #include "codec/BitmapDecoder.h"
-#include "codec/Lifetime.h"
+#include "com/Lifetime.h"
 #include "codec/PixelCopy.h"
 #include "com/Guids.h"
 #include "iff/PixelAspect.h"

@@ -4,7 +4,7 @@
 
 #include <propsys.h>
 
-#include "codec/Lifetime.h"
+#include "com/Lifetime.h"
 #include "codec/Picture.h"
 #include "com/Guids.h"
 

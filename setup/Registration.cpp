@@ -102,8 +102,6 @@ bool removeThumbnailKey(const RegistryScope& scope, const wchar_t* extension) {
 
 }  // namespace
 
-RegistryScope machineScope() { return {HKEY_LOCAL_MACHINE, L"HKEY_LOCAL_MACHINE"}; }
-RegistryScope userScope() { return {HKEY_CURRENT_USER, L"HKEY_CURRENT_USER"}; }
 
 bool installHandler(const RegistryScope& scope, const std::wstring& dllPath, bool inProcess) {
     if (!writeClassKey(scope, inProcess) || !writeServerKey(scope, dllPath)) {

@@ -6,15 +6,9 @@
 
 #include <string>
 
+#include "RegistryScope.h"
+
 namespace vantrel::setup {
-
-struct RegistryScope {
-    HKEY root;
-    const wchar_t* rootName;  // as shown in messages, e.g. "HKEY_CURRENT_USER"
-};
-
-RegistryScope machineScope();
-RegistryScope userScope();
 
 // Writes the class (display name, in-process server path, apartment
 // threading) and each picture extension's thumbnail entry. The class runs

@@ -3,10 +3,12 @@
 // empty by that, and values that setup shares with other programs' keys.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
-#include "Registration.h"
+#include "RegistryScope.h"
 
 namespace vantrel::setup {
 

@@ -1,13 +1,13 @@
-// Reference counting as every object of the codec module does it: the
-// object's own count and the module's count, both interlocked, since WIC
-// hands decoders and frames between threads.
+// Reference counting as the objects that may pass between threads do it: the
+// object's own count and the module's count, both interlocked (WIC hands
+// decoders and frames between threads; COM may share a class factory).
 #pragma once
 
 #include <cstddef>
 
 #include "com/ObjectCount.h"
 
-namespace vantrel::codec {
+namespace vantrel {
 
 inline ULONG addReference(volatile LONG& count) {
     InterlockedIncrement(&moduleObjectCount);
@@ -41,4 +41,4 @@ Object* objectAt(Pointer pointer) {
     return reinterpret_cast<Object*>(reinterpret_cast<unsigned char*>(pointer) - offset);
 }
 
-}  // namespace vantrel::codec
+}  // namespace vantrel
