@@ -304,9 +304,16 @@ fi
 pictures=$(wc -l <"$work/list.txt")
 grep -qx "pictures: $pictures" "$work/render.out" || fail "the ARM64 render check did not go through all $pictures pictures"
 grep -qx "DllCanUnloadNow: 0x00000000" "$work/render.out" || fail "DllCanUnloadNow did not answer S_OK"
+# Every picture the handler draws is also decoded through WIC's factory, by
+# VantrelCodec.dll: its line says so.
+undecoded=$(awk '$2 == "file:" && / thumbnail 0x00000000 / { drawn[$1] = 1 }
+    $2 == "wic:" && drawn[$1] && !/ vantrel frame 0x00000000 .* bgra fnv / { n++ } END { print n + 0 }' "$work/render.out")
+decoded=$(grep -c ' vantrel frame 0x00000000 .* bgra fnv ' "$work/render.out" || true)
+[ "$undecoded" -eq 0 ] || fail "$undecoded pictures the handler draws were not decoded through WIC by Vantrel's decoder"
+[ "$decoded" -gt 0 ] || fail "no picture was decoded through WIC by Vantrel's decoder"
 
 [ "$failures" -eq 0 ] || { echo "ARM64 under emulation: $failures failures" >&2; exit 1; }
 head -n 1 "$work/render.out"
-echo "ARM64 and x64 render checks identical: $pictures pictures, $(grep -c ' thumbnail 0x00000000 ' "$work/render.out") thumbnails"
+echo "ARM64 and x64 render checks identical: $pictures pictures, $(grep -c ' thumbnail 0x00000000 ' "$work/render.out") thumbnails, $decoded decoded through WIC by VantrelCodec.dll"
 echo "ARM64 setup: x64 DLL refused, nothing written; install, $([ "$offers_check" = no ] || echo "check, ")uninstall"
 echo "test-windows-arm64.sh: $(since "$started")"

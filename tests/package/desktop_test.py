@@ -99,7 +99,10 @@ def test_factory(folders, work):
     factory = GnomeDesktop.DesktopThumbnailFactory.new(GnomeDesktop.DesktopThumbnailSize.LARGE)
     made = 0
     for name in FACTORY_PICTURES:
-        source = next(p for p in pictures(folders) if os.path.basename(p).rsplit(".", 1)[0] == name)
+        source = next((p for p in pictures(folders) if os.path.basename(p).rsplit(".", 1)[0] == name), None)
+        if source is None:
+            print(f"GNOME thumbnail factory: {name} is not here (the corpus is missing?), skipped")
+            continue
         reference = os.path.join(work, name + "-reference.png")
         run = vantrel("thumbnail", "-s", "256", source, reference)
         check(run.returncode == 0, f"vantrel thumbnail {name}: {run.stderr.strip()}")

@@ -1,11 +1,12 @@
 /* vantrel-render-check LIST: renders every picture named in LIST (one
    Windows path a line, UTF-8) through the registered thumbnail handler and
    prints, per picture, the HRESULTs, the bitmap's size and a checksum of its
-   pixels, then DllCanUnloadNow. Built for x64 and ARM64 without any runtime
+   pixels, then the same of WIC's decode of it, then DllCanUnloadNow. Built for x64 and ARM64 without any runtime
    library, so that the two outputs can be compared line for line.
    Exit status: 0 every picture went through the handler (whatever it
    answered), 1 the class could not be created, a file could not be read or
    the DLL stayed busy, 2 a usage error. */
+#include "Decode.h"
 #include "Files.h"
 #include "Output.h"
 #include "Render.h"
@@ -51,6 +52,30 @@ static void printRendering(const char* name, DWORD nameLength, const char* how, 
     outText("\n");
 }
 
+static void printDecoding(const char* name, DWORD nameLength, const Decoding* d) {
+    outBytes(name, nameLength);
+    outText(" wic: factory ");
+    outResult(d->factory);
+    if (SUCCEEDED(d->factory)) {
+        outText(" decoder ");
+        outResult(d->decoder);
+    }
+    if (SUCCEEDED(d->factory) && SUCCEEDED(d->decoder)) {
+        outText(d->vantrel ? " vantrel" : " another");
+        outText(" frame ");
+        outResult(d->pixels);
+    }
+    if (SUCCEEDED(d->factory) && SUCCEEDED(d->decoder) && SUCCEEDED(d->pixels)) {
+        outText(" ");
+        outDecimal(d->width);
+        outText("x");
+        outDecimal(d->height);
+        outText(d->bgra ? " bgra fnv " : " not bgra");
+        if (d->bgra) outHex64(d->checksum);
+    }
+    outText("\n");
+}
+
 /* The file name at the end of a listed path, for the output. */
 static DWORD nameStart(const char* line, DWORD length) {
     DWORD start = 0;
@@ -72,12 +97,14 @@ static BOOL renderListed(const char* line, DWORD length, BOOL withStream) {
     Rendering rendering;
     renderFile(path, &rendering);
     printRendering(line + start, length - start, " file:", &rendering);
-    if (!withStream) return TRUE;
     FileBytes bytes;
     if (!readWholeFile(path, &bytes)) return FALSE;
-    const BOOL made = renderStream(&bytes, &rendering);
+    BOOL made = !withStream || renderStream(&bytes, &rendering);
+    if (made && withStream) printRendering(line + start, length - start, " stream:", &rendering);
+    Decoding decoding;
+    made = made && decodeThroughWic(&bytes, &decoding);
+    if (made) printDecoding(line + start, length - start, &decoding);
     freeFileBytes(&bytes);
-    if (made) printRendering(line + start, length - start, " stream:", &rendering);
     return made;
 }
 

@@ -16,7 +16,7 @@ static HRESULT createHandler(IThumbnailProvider** provider) {
     return CoCreateInstance(&handlerClass, NULL, CLSCTX_INPROC_SERVER, &iidThumbnailProvider, (void**)provider);
 }
 
-static unsigned long long fnv1a(const unsigned char* bytes, SIZE_T count) {
+unsigned long long fnv1a(const unsigned char* bytes, SIZE_T count) {
     unsigned long long hash = 0xcbf29ce484222325ULL;
     for (SIZE_T i = 0; i < count; ++i) {
         hash ^= bytes[i];
@@ -87,8 +87,7 @@ static void render(const IID* iid, Initialise initialise, const void* picture, R
 
 void renderFile(const wchar_t* path, Rendering* r) { render(&iidInitializeWithFile, initialiseFile, path, r); }
 
-/* A stream over a copy of the bytes, positioned at its start. */
-static HRESULT streamOver(const FileBytes* file, IStream** stream) {
+HRESULT streamOver(const FileBytes* file, IStream** stream) {
     HRESULT hr = CreateStreamOnHGlobal(NULL, TRUE, stream);
     if (FAILED(hr)) return hr;
     ULONG written = 0;

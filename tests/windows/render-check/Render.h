@@ -27,6 +27,12 @@ typedef struct {
    it does not, otherwise the error of creating it. */
 HRESULT streamInitialiserOffered(void);
 
+/* FNV-1a over the bytes, as every checksum here is made. */
+unsigned long long fnv1a(const unsigned char* bytes, SIZE_T count);
+
+/* A stream over a copy of the bytes, positioned at its start. */
+HRESULT streamOver(const FileBytes* file, IStream** stream);
+
 void renderFile(const wchar_t* path, Rendering* rendering);
 /* FALSE (said on standard error) when no stream could be made of the bytes. */
 BOOL renderStream(const FileBytes* file, Rendering* rendering);
