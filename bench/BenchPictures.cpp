@@ -143,6 +143,40 @@ Values grainyContent(unsigned w, unsigned h) {
     return out;
 }
 
+// A picture as drawing programs make them, in 16 or 64 colours: a sky in
+// horizontal bands, hills shaded by depth, a sun in rings, houses with
+// windows, one-pixel outlines and a dithered patch. Most rows are a few long
+// runs of one colour, which ByteRun1 stores as repeats of up to 128 bytes.
+Values drawnContent(unsigned w, unsigned h, unsigned colours) {
+    Values out{w, h, std::vector<std::uint32_t>(std::size_t{w} * h)};
+    const unsigned sky = colours / 2, ground = colours / 4, sun = sky + ground;
+    const unsigned sunRings = colours / 16, wall = sun + sunRings, window = wall + 1, outline = wall + 2;
+    const double sunX = 0.75 * w, sunY = 0.22 * h, sunRadius = 0.09 * h;
+    for (unsigned y = 0; y < h; ++y) {
+        for (unsigned x = 0; x < w; ++x) {
+            const double horizon = 0.6 * h + 0.06 * h * std::sin(x * 0.012);
+            unsigned v = y < horizon ? unsigned(y * sky / horizon)
+                                     : sky + std::min(ground - 1, unsigned((y - horizon) * ground / (h - horizon)));
+            const double d = std::hypot(x - sunX, y - sunY) / sunRadius;
+            if (d < 1.0) v = sun + std::min(sunRings - 1, unsigned(d * sunRings));
+            if (std::abs(d - 1.0) < 0.02) v = outline;
+            for (unsigned house = 0; house < 3; ++house) {
+                const unsigned left = w / 8 + house * w / 4, top = h * 11 / 16 + house * h / 32;
+                const unsigned right = left + w / 6, bottom = top + h / 6;
+                if (x < left || x > right || y < top || y > bottom) continue;
+                const bool edge = x == left || x == right || y == top || y == bottom;
+                const bool inWindow = (x - left) % 24 >= 8 && (x - left) % 24 < 18 && (y - top) % 28 >= 8 &&
+                                      (y - top) % 28 < 20;
+                v = edge ? outline : inWindow ? window : wall;
+            }
+            if (x >= w / 20 && x < w / 20 + w / 8 && y >= h / 12 && y < h / 12 + h / 10)
+                v = (x + y) % 2 == 0 ? sky / 4 : sky / 4 + 1;  // two colours dithered into a third
+            out.at(x, y) = v;
+        }
+    }
+    return out;
+}
+
 // The mask of a sprite-like cut-out: an ellipse filling most of the picture.
 bool insideMask(unsigned x, unsigned y, unsigned w, unsigned h) {
     const double dx = (x - w / 2.0) / (0.45 * w), dy = (y - h / 2.0) / (0.45 * h);
@@ -336,6 +370,10 @@ std::vector<BenchPicture> benchPictures() {
                    pictureFile({"PBM ", 8, false}, indexedContent(640, 512, 256), gradientPalette(256), 0)});
     out.push_back({"640x512 photo-like 256 colours PBM packed", "Indexed",
                    pictureFile({"PBM ", 8, true}, grainyContent(640, 512), gradientPalette(256), 0)});
+    out.push_back({"640x512 16 colours PBM packed, long runs", "Indexed",
+                   pictureFile({"PBM ", 4, true}, drawnContent(640, 512, 16), gradientPalette(16), 0)});
+    out.push_back({"640x512 64 colours PBM packed, long runs", "Indexed",
+                   pictureFile({"PBM ", 6, true}, drawnContent(640, 512, 64), gradientPalette(64), 0)});
     out.push_back({"640x512 256 colours ACBM", "Indexed",
                    pictureFile({"ACBM", 8, false}, indexedContent(640, 512, 256), gradientPalette(256), 0)});
     addCorpus(out);

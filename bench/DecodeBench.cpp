@@ -12,6 +12,7 @@
 
 #include "bench/BenchPictures.h"
 #include "bench/FfmpegIff.h"
+#include "bench/Targets.h"
 #include "decode/Decoder.h"
 #include "decode/Simd.h"
 #include "iff/Parser.h"
@@ -77,10 +78,15 @@ void memsetOutput(benchmark::State& state, std::size_t pixels) {
     setCounters(state, pixels);
 }
 
-std::size_t pixelCount(const BenchPicture& picture) {
+// The picture's record; an empty one, of no pixels, when the parser refuses it.
+ImageInfo parsed(const BenchPicture& picture) {
     ImageInfo info{};
-    if (!parsePicture(info, picture.file.data(), picture.file.data() + picture.file.size())) return 0;
-    const OutputSize size = outputSize(info);
+    if (!parsePicture(info, picture.file.data(), picture.file.data() + picture.file.size())) return ImageInfo{};
+    return info;
+}
+
+std::size_t pixelCount(const BenchPicture& picture) {
+    const OutputSize size = outputSize(parsed(picture));
     return std::size_t{size.width} * size.height;
 }
 
@@ -112,16 +118,19 @@ public:
     void Finalize() override {
         std::printf("Decoder kernels: %s\n\n", simdLevelName(simdLevel()));
         std::printf("| picture | mode | Vantrel ms | ffmpeg ms | ffmpeg / Vantrel | memset ms | Vantrel / memset "
-                    "| Vantrel ns/px | Vantrel MB/s |\n|---|---|--:|--:|--:|--:|--:|--:|--:|\n");
+                    "| Vantrel ns/px | Vantrel MB/s | target | met |\n|---|---|--:|--:|--:|--:|--:|--:|--:|---|---|\n");
         for (const BenchPicture& p : pictures_) {
             const double ours = time("vantrel/" + p.name), theirs = time("ffmpeg/" + p.name);
             const double fill = time("memset/" + p.name);
             const double pixels = double(pixelCount(p));
             if (ours <= 0) continue;  // filtered out or failed
-            std::printf("| %s | %s | %s | %s | %s | %s | %s | %.2f | %.0f |\n", p.name.c_str(), p.mode.c_str(),
-                        milliseconds(ours).c_str(), milliseconds(theirs).c_str(),
-                        number(theirs > 0 ? theirs / ours : -1, "%.1fx").c_str(), milliseconds(fill).c_str(),
-                        number(fill > 0 ? ours / fill : -1, "%.2fx").c_str(), ours * 1e6 / pixels, pixels * 4 / (ours * 1e3));
+            const double overFfmpeg = theirs > 0 ? theirs / ours : -1, overMemset = fill > 0 ? ours / fill : -1;
+            const Target target = targetFor(parsed(p), simdLevel());
+            std::printf("| %s | %s | %s | %s | %s | %s | %s | %.2f | %.0f | %s | %s |\n", p.name.c_str(),
+                        p.mode.c_str(), milliseconds(ours).c_str(), milliseconds(theirs).c_str(),
+                        number(overFfmpeg, "%.2fx").c_str(), milliseconds(fill).c_str(),
+                        number(overMemset, "%.2fx").c_str(), ours * 1e6 / pixels, pixels * 4 / (ours * 1e3),
+                        describe(target).c_str(), met(target, overFfmpeg, overMemset) ? "yes" : "**no**");
         }
     }
 

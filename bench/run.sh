@@ -2,7 +2,7 @@
 # Builds the decode benchmarks (Release, in build/bench or
 # $VANTREL_BENCH_BUILD_DIR) and prints one table: Vantrel's parse + decode
 # (premultiplied) against ffmpeg's IFF decoder and a memset of the output, per
-# picture.
+# picture, with the target of the row's tier and kind and whether it was met.
 #   bench/run.sh [--level baseline|avx2|avx2-gfni|avx512|neon|best] [--update] [Google Benchmark options]
 # --level caps the decoder's row kernels at that tier (--baseline is
 # --level baseline); a tier this processor lacks prints
@@ -143,6 +143,18 @@ is faster.
   (Intel Core 12th to 14th generation, Core Ultra). A tier capped on a
   processor that has more is that processor's vector units, not those of the
   processors that stop at that tier.
+- Each row is held to the target of its tier and kind (\`bench/Targets.cpp\`),
+  and "met" says whether this run reached it. A target is ffmpeg's time over
+  Vantrel's ("≥"), Vantrel's over the memset's ("≤"), or either:
+
+  | tier | planar rows ("ILBM", "ACBM", hold-and-modify, true colour) | chunky rows ("PBM ", ByteRun1) | 4096x4096 256 colours | plain 256-colour "PBM " |
+  |---|---|---|---|---|
+  | AVX-512 | ≥ 2x ffmpeg, or ≤ 2x memset | ≥ 2x ffmpeg | ≤ 4x memset | ≤ 2.5x memset |
+  | AVX2, AVX2 + GFNI | ≥ 2x ffmpeg (masked: ≥ 1.5x) | ≥ 1.2x ffmpeg | ≤ 6x memset | ≤ 7x memset |
+  | Baseline (SSE2), NEON | ≥ 1.2x ffmpeg | ≥ 1.2x ffmpeg | ≤ 8x memset | ≤ 8x memset |
+
+  The palette strip has none. A masked row should also stay within 1.5x of
+  its unmasked twin.
 - One section per machine, each with the commit it measured:
   \`bench/run.sh --update\` replaces the section of the machine it runs on and
   keeps the others. Figures of different machines, or of different commits,
