@@ -107,6 +107,7 @@ struct RowPlan {
     const RowKernels& kernels;
     unsigned valuePlanes;   // planes turned into the values of chunky[0], mask plane included when folded
     unsigned entries;       // every value is below it
+    bool entriesByRow;      // chunky lookups: each row takes the least lookup that serves it
     std::uint32_t maskBit;  // value bit of the folded mask plane, else 0
     int clearedEntry;       // the transparent colour's palette entry, cleared in the lookup; else -1
     RowMask mask;
@@ -143,7 +144,7 @@ RowMask rowMask(const ImageInfo& info, bool folded) {
 // to 7 colour planes becomes one more value bit whose clear half of the
 // palette is transparent, and the transparent colour's own entry is cleared.
 RowPlan planRows(const ImageInfo& info, Alpha alpha) {
-    RowPlan plan{rowKernels(simdLevel()), info.planeCount, 0, 0, -1, RowMask::None, false, false};
+    RowPlan plan{rowKernels(simdLevel()), info.planeCount, 0, false, 0, -1, RowMask::None, false, false};
     const bool lookup = looksUp(info.pixelMode);
     bool folded = false;
     if (lookup && info.masking == 1 && info.formType != FormType::Pbm && info.planeCount <= 7) {
@@ -155,6 +156,7 @@ RowPlan planRows(const ImageInfo& info, Alpha alpha) {
         folded = true;
     }
     plan.entries = entriesFor(info, plan.valuePlanes);
+    plan.entriesByRow = lookup && info.formType == FormType::Pbm && plan.kernels.largestValue != nullptr;
     plan.mask = rowMask(info, folded);
     // Palette entries are opaque or 0 and masked pixels become 0: only true
     // colour with alpha and hold-and-modify (whose held colour can start from
@@ -259,6 +261,16 @@ void convertTrueColour(const ImageInfo& info, const RowKernels& k, StoredRow row
     }
 }
 
+// The smallest lookup (16, 32, 64, 128 or 256 entries) that serves the row's
+// values: a chunky byte may be anything, but most rows keep to a few colours.
+unsigned rowEntries(const RowPlan& plan, const std::uint8_t* values, std::uint32_t width) {
+    if (!plan.entriesByRow) return plan.entries;
+    const unsigned largest = plan.kernels.largestValue(values, width);
+    unsigned entries = 16;
+    while (entries <= largest) entries *= 2;
+    return entries;
+}
+
 void convertRow(const ImageInfo& info, const RowPlan& plan, StoredRow row, const std::uint8_t* values,
                 const DecoderStorage& s, std::uint32_t* out) {
     const RowKernels& k = plan.kernels;
@@ -269,7 +281,8 @@ void convertRow(const ImageInfo& info, const RowPlan& plan, StoredRow row, const
     } else if (info.pixelMode == PixelMode::Grey8) {
         k.convertPlanarRgb(values, values, values, info.width, out);  // the level in red, green and blue
     } else {
-        (plan.streaming ? k.convertIndexedStreaming : k.convertIndexed)(values, s.tables, plan.entries, info.width, out);
+        const unsigned entries = rowEntries(plan, values, info.width);
+        (plan.streaming ? k.convertIndexedStreaming : k.convertIndexed)(values, s.tables, entries, info.width, out);
     }
 }
 

@@ -66,6 +66,26 @@ void splitPalette(LookupTables& t, unsigned count) {
 // Only the values with control 0 look up the palette: 64 at most.
 void splitHoldPalette(LookupTables& t, unsigned count) { splitPalette(t, count < 64 ? count : 64); }
 
+// 128 values at a time, stopping at the first block with a value of 128 or
+// more, then 32; the row's last 32, overlapping those before, end it.
+std::uint8_t largestValue(const std::uint8_t* values, std::uint32_t width) {
+    if (width < 32) return portable::largestValue(values, width);
+    __m256i largest = load256(values + width - 32);
+    std::uint32_t x = 0;
+    for (; x + 128 <= width && _mm256_movemask_epi8(largest) == 0; x += 128) {
+        const __m256i a = _mm256_max_epu8(load256(values + x), load256(values + x + 32));
+        const __m256i b = _mm256_max_epu8(load256(values + x + 64), load256(values + x + 96));
+        largest = _mm256_max_epu8(largest, _mm256_max_epu8(a, b));
+    }
+    for (; x + 32 <= width && _mm256_movemask_epi8(largest) == 0; x += 32) largest = _mm256_max_epu8(largest, load256(values + x));
+    __m128i v = _mm_max_epu8(_mm256_castsi256_si128(largest), _mm256_extracti128_si256(largest, 1));
+    v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
+    v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
+    v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
+    v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
+    return static_cast<std::uint8_t>(_mm_cvtsi128_si32(v));
+}
+
 // Eight pixels to out, with a streaming store where asked.
 template <bool Streaming>
 void store8Words(std::uint32_t* out, __m256i eight) {
@@ -454,6 +474,7 @@ constexpr RowKernels avx2Table(decltype(RowKernels::planesToChunky) planeTurn) {
             planeTurn,
             splitPalette,
             splitHoldPalette,
+            largestValue,
             convertIndexed<false>,
             convertIndexed<true>,
             convertHold,

@@ -151,6 +151,19 @@ inline void storePart(std::uint32_t* out, const SixtyFourPixels& p, std::uint32_
     for (unsigned k = 0; k < 4 && 16 * k < n; ++k) _mm512_mask_storeu_epi32(out + 16 * k, lowBits16(n - 16 * k), p.words[k]);
 }
 
+// The row's last 64 values (all of a shorter row), then 64 at a time from
+// its start, stopping at the first block with a value of 128 or more.
+std::uint8_t largestValue(const std::uint8_t* values, std::uint32_t width) {
+    const std::uint32_t last = width < 64 ? 0 : width - 64;
+    __m512i largest = _mm512_maskz_loadu_epi8(lowBits64(width - last), values + last);
+    for (std::uint32_t x = 0; x + 64 <= width && _mm512_movepi8_mask(largest) == 0; x += 64)
+        largest = _mm512_max_epu8(largest, _mm512_loadu_si512(static_cast<const void*>(values + x)));
+    // Each dword's largest byte into its low byte, then the largest dword.
+    largest = _mm512_max_epu8(largest, _mm512_srli_epi32(largest, 16));
+    largest = _mm512_max_epu8(largest, _mm512_srli_epi32(largest, 8));
+    return static_cast<std::uint8_t>(_mm512_reduce_max_epu32(_mm512_and_si512(largest, _mm512_set1_epi32(0xFF))));
+}
+
 template <unsigned Entries, bool Streaming>
 void convertIndexedRow(const std::uint8_t* values, const PaletteBytes& palette, std::uint32_t width,
                        std::uint32_t* out) {
@@ -446,6 +459,7 @@ const RowKernels avx512Kernels{unpackRuns,
                                planesToChunky,
                                preparePalette,
                                portable::splitHold,
+                               largestValue,
                                convertIndexed<false>,
                                convertIndexed<true>,
                                convertHold,

@@ -124,6 +124,21 @@ uint8x16_t lookupByte(uint8x16_t index, const uint8x16x4_t (&part)[4]) {
     return r;
 }
 
+// Sixty-four values at a time, stopping at the first block with a value of
+// 128 or more, then sixteen; the row's last sixteen, overlapping those
+// before, end it.
+std::uint8_t largestValue(const std::uint8_t* values, std::uint32_t width) {
+    if (width < 16) return portable::largestValue(values, width);
+    uint8x16_t largest = vld1q_u8(values + width - 16);
+    std::uint32_t x = 0;
+    for (; x + 64 <= width && vmaxvq_u8(largest) < 128; x += 64) {
+        const uint8x16x4_t block = vld1q_u8_x4(values + x);
+        largest = vmaxq_u8(largest, vmaxq_u8(vmaxq_u8(block.val[0], block.val[1]), vmaxq_u8(block.val[2], block.val[3])));
+    }
+    for (; x + 16 <= width && vmaxvq_u8(largest) < 128; x += 16) largest = vmaxq_u8(largest, vld1q_u8(values + x));
+    return vmaxvq_u8(largest);
+}
+
 template <unsigned Parts>
 void convertTables(const std::uint8_t* values, const LookupTables& tables, std::uint32_t width, std::uint32_t* out) {
     ByteTables t;
@@ -311,6 +326,7 @@ const RowKernels neonKernels{unpackRuns,
                              planesToChunky,
                              portable::splitPalette,
                              portable::splitHoldPalette,
+                             largestValue,
                              convertIndexed,
                              convertIndexed,
                              convertHold,

@@ -75,6 +75,13 @@ struct RowKernels {
     void (*preparePalette)(LookupTables& tables, unsigned count);
     void (*prepareHold)(LookupTables& tables, unsigned count);
 
+    // The largest of values 0 to width - 1 (0 for none) where it is below
+    // 128, else one of 128 or more: a row that needs the full lookup is
+    // known as soon as one such value is seen. Chunky rows take the smallest
+    // lookup that serves their values; null in a tier whose lookups cost
+    // the same whatever their size.
+    std::uint8_t (*largestValue)(const std::uint8_t* values, std::uint32_t width);
+
     // out[x] = palette[values[x]] for x below width; every value is below
     // entries (16, 32, 64, 128 or 256). The streaming form writes with
     // streaming stores, for outputs far larger than the caches.

@@ -3,6 +3,7 @@
 // with inputs and outputs flush against guard pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -122,6 +123,26 @@ TEST_F(RowKernels_, LookUpPalettes) {
                     ASSERT_EQ(words(streamed)[x + 1], t->palette[v])
                         << "streamed, " << prepared << ", entries " << entries << ", pixel " << x;
                 }
+            }
+        }
+    });
+}
+
+// Rows of small values with one larger somewhere, so that each block and row
+// end is met: the largest exactly where it is below 128, else one of 128 or
+// more.
+TEST_F(RowKernels_, LargestValue) {
+    atEveryTierAndWidth([](const RowKernels& k, std::mt19937& random, std::uint32_t width) {
+        if (k.largestValue == nullptr) return;  // this tier looks up every size alike
+        for (unsigned spike : {0u, 15u, 16u, 127u, 128u, 255u}) {
+            std::vector<std::uint8_t> bytes = randomBytes(random, width, 16);
+            bytes[random() % width] = static_cast<std::uint8_t>(spike);
+            const unsigned largest = *std::max_element(bytes.begin(), bytes.end());
+            const unsigned found = k.largestValue(GuardedBuffer(bytes).begin(), width);
+            if (largest < 128) {
+                ASSERT_EQ(found, largest) << "spike " << spike;
+            } else {
+                ASSERT_GE(found, 128u) << "spike " << spike;
             }
         }
     });

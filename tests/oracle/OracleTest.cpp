@@ -58,14 +58,20 @@ struct Picture {
     int cut;  // 0 whole body, 1 three fifths of it, 2 all but an odd few bytes
 };
 
+// Runs of one value, short or long. A "PBM " byte may be anything: half the
+// chunky pictures keep to their plane count but for a rare stray byte, as
+// real ones do, so that rows take every size of lookup; the others roam all 256.
 std::vector<std::uint32_t> pixelValues(const Picture& p, std::mt19937& random) {
-    const unsigned bits = p.form == "PBM " && p.colours.planes <= 8 ? 8 : p.colours.planes;
+    const bool chunky = p.form == "PBM " && p.colours.planes <= 8;
+    const bool strays = chunky && random() % 2 == 0;
+    const unsigned bits = chunky && !strays ? 8 : p.colours.planes;
     const std::uint32_t limit = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+    const unsigned runs = random() % 3 == 0 ? 90 : 4;
     std::vector<std::uint32_t> values(std::size_t{p.width} * p.height);
     std::uint32_t value = 0;
     for (auto& v : values) {
-        if (random() % 4 == 0) value = static_cast<std::uint32_t>(random()) & limit;
-        v = value;
+        if (random() % runs == 0) value = static_cast<std::uint32_t>(random()) & limit;
+        v = strays && random() % 61 == 0 ? random() & 0xFF : value;
     }
     return values;
 }
