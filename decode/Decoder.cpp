@@ -108,6 +108,7 @@ struct RowPlan {
     unsigned valuePlanes;   // planes turned into the values of chunky[0], mask plane included when folded
     unsigned entries;       // every value is below it
     bool entriesByRow;      // chunky lookups: each row takes the least lookup that serves it
+    bool runsToPixels;      // chunky ByteRun1 lookups: rows of long runs become pixels as they are unpacked
     std::uint32_t maskBit;  // value bit of the folded mask plane, else 0
     int clearedEntry;       // the transparent colour's palette entry, cleared in the lookup; else -1
     RowMask mask;
@@ -144,7 +145,7 @@ RowMask rowMask(const ImageInfo& info, bool folded) {
 // to 7 colour planes becomes one more value bit whose clear half of the
 // palette is transparent, and the transparent colour's own entry is cleared.
 RowPlan planRows(const ImageInfo& info, Alpha alpha) {
-    RowPlan plan{rowKernels(simdLevel()), info.planeCount, 0, false, 0, -1, RowMask::None, false, false};
+    RowPlan plan{rowKernels(simdLevel()), info.planeCount, 0, false, false, 0, -1, RowMask::None, false, false};
     const bool lookup = looksUp(info.pixelMode);
     bool folded = false;
     if (lookup && info.masking == 1 && info.formType != FormType::Pbm && info.planeCount <= 7) {
@@ -166,6 +167,7 @@ RowPlan planRows(const ImageInfo& info, Alpha alpha) {
                        (info.pixelMode == PixelMode::Rgba32 || holdsAndModifies(info.pixelMode));
     plan.streaming = lookup && std::size_t{info.width} * info.height >= streamingPixels && plan.mask == RowMask::None &&
                      !plan.premultiply;
+    plan.runsToPixels = lookup && info.formType == FormType::Pbm && info.compression == 1 && !plan.streaming;
     return plan;
 }
 
@@ -322,6 +324,21 @@ void maskRow(const ImageInfo& info, const RowPlan& plan, StoredRow row, const st
     }
 }
 
+void decodeRow(const ImageInfo& info, const RowPlan& plan, RowSource& source, DecoderStorage& storage,
+               std::uint32_t* out) {
+    const StoredRow row = readRow(source, storage);
+    const std::uint8_t* values = chunkyValues(info, plan, row, storage);
+    convertRow(info, plan, row, values, storage, out);
+    maskRow(info, plan, row, values, storage, out);
+    if (plan.premultiply) plan.kernels.premultiply(out, info.width);
+}
+
+// Rows of long runs, whose ByteRun1 bytes are at most a quarter of what they
+// unpack to, turn their runs straight into pixels, each repeat a fill; rows
+// of short runs cost less unpacked whole and then looked up. A row is judged
+// by how the row before it packed, the first by the whole body.
+bool packsWell(std::uint64_t packedBytes, std::uint64_t unpackedBytes) { return packedBytes * 4 <= unpackedBytes; }
+
 }  // namespace
 
 void decodePicture(const ImageInfo& info, std::uint32_t* pixels, Alpha alpha) {
@@ -335,15 +352,19 @@ void decodePicture(const ImageInfo& info, std::uint32_t* pixels, Alpha alpha) {
     prepareTables(info, plan, storage);
     LinePaletteCursor linePalette{info.linePalettes, info.linePaletteCount, 0,
                                   info.linePaletteCount < info.height, info.linePaletteCount};
+    const std::uint32_t rowSize = source.geometry.rowSize;
+    bool longRuns = plan.runsToPixels && packsWell(info.bodySize, std::uint64_t{rowSize} * info.height);
     for (std::uint32_t r = 0; r < info.height; ++r) {
         const std::uint32_t m = info.height - 1u - r;
-        const StoredRow row = readRow(source, storage);
-        const std::uint8_t* values = chunkyValues(info, plan, row, storage);
-        if (linePalette.active() && linePalette.loadInto(storage.basePalette, m)) loadLinePalette(info, plan, storage);
         std::uint32_t* out = pixels + std::size_t{m} * info.width;
-        convertRow(info, plan, row, values, storage, out);
-        maskRow(info, plan, row, values, storage, out);
-        if (plan.premultiply) plan.kernels.premultiply(out, info.width);
+        if (linePalette.active() && linePalette.loadInto(storage.basePalette, m)) loadLinePalette(info, plan, storage);
+        const std::uint32_t left = source.cursor.remaining;
+        if (longRuns) {
+            readPackedPixels(source, storage, out);  // no mask to apply nor anything to premultiply
+        } else {
+            decodeRow(info, plan, source, storage, out);
+        }
+        if (plan.runsToPixels) longRuns = packsWell(left - source.cursor.remaining, rowSize);
     }
     if (plan.streaming) plan.kernels.finishStreaming();
 }

@@ -45,18 +45,24 @@ void fillRun(std::uint8_t* to, std::uint8_t value, std::uint32_t count) {
 // byte, a literal of up to 128 bytes read in blocks of up to 64, and room to spare.
 constexpr std::uint32_t uncheckedRunBytes = 1 + 128 + 16;
 
-// ByteRun1: unpacks runs into the row buffer until the row is full or fewer
-// than 2 body bytes remain (a last lone byte can start no run). A run that
-// overshoots the row end loses the overshoot; returns the bytes produced.
-std::uint32_t unpackByteRun1(BodyCursor& cursor, std::uint32_t rowSize, std::uint8_t* out, const RowKernels& kernels) {
+// Where the unchecked kernels may run up to: the body's end less the bytes
+// one run may read, or null when the body is shorter than that.
+const std::uint8_t* uncheckedEnd(const BodyCursor& cursor) {
+    return cursor.remaining > uncheckedRunBytes ? cursor.position + (cursor.remaining - uncheckedRunBytes) : nullptr;
+}
+
+void moveTo(BodyCursor& cursor, const std::uint8_t* position) {
+    cursor.remaining -= static_cast<std::uint32_t>(position - cursor.position);
+    cursor.position = position;
+}
+
+// ByteRun1 runs into out from out + produced, each checked against the body's
+// end, until the row is full or fewer than 2 body bytes remain (a last lone
+// byte can start no run). A run that overshoots the row end loses the
+// overshoot; returns the bytes produced.
+std::uint32_t unpackCheckedRuns(BodyCursor& cursor, std::uint32_t rowSize, std::uint8_t* out, std::uint32_t produced) {
     const std::uint8_t* position = cursor.position;
-    std::uint32_t produced = 0;
-    if (cursor.remaining > uncheckedRunBytes) {
-        const std::uint8_t* safeEnd = position + (cursor.remaining - uncheckedRunBytes);
-        std::uint8_t* end = kernels.unpackRuns(position, safeEnd, out, out + rowSize);
-        produced = static_cast<std::uint32_t>(end - out);
-    }
-    std::uint32_t remaining = cursor.remaining - static_cast<std::uint32_t>(position - cursor.position);
+    std::uint32_t remaining = cursor.remaining;
     while (remaining >= 2 && produced < rowSize) {
         const std::uint32_t control = *position++;
         --remaining;
@@ -77,6 +83,18 @@ std::uint32_t unpackByteRun1(BodyCursor& cursor, std::uint32_t rowSize, std::uin
     cursor.position = position;
     cursor.remaining = remaining;
     return produced;
+}
+
+// ByteRun1: the kernel's unchecked runs while the body holds the most a run
+// can read, then checked ones.
+std::uint32_t unpackByteRun1(BodyCursor& cursor, std::uint32_t rowSize, std::uint8_t* out, const RowKernels& kernels) {
+    std::uint32_t produced = 0;
+    if (const std::uint8_t* safeEnd = uncheckedEnd(cursor)) {
+        const std::uint8_t* position = cursor.position;
+        produced = static_cast<std::uint32_t>(kernels.unpackRuns(position, safeEnd, out, out + rowSize) - out);
+        moveTo(cursor, position);
+    }
+    return unpackCheckedRuns(cursor, rowSize, out, produced);
 }
 
 const std::uint8_t* readPackedRow(BodyCursor& cursor, std::uint32_t rowSize, std::uint8_t* buffer,
@@ -140,6 +158,25 @@ StoredRow readRow(RowSource& source, DecoderStorage& storage) {
     }
     ++source.rowIndex;
     return row;
+}
+
+void readPackedPixels(RowSource& source, DecoderStorage& storage, std::uint32_t* out) {
+    const std::uint32_t rowSize = source.geometry.rowSize, width = source.info.width;
+    std::uint32_t done = 0;
+    if (const std::uint8_t* safeEnd = uncheckedEnd(source.cursor)) {
+        const std::uint8_t* position = source.cursor.position;
+        done = source.kernels.unpackRunsToPixels(position, safeEnd, storage.tables.palette, width, out);
+        moveTo(source.cursor, position);
+    }
+    ++source.rowIndex;
+    if (done >= rowSize) return;
+    // The runs left near the body's end, or the one that holds a pad byte:
+    // unpacked as bytes, then looked up. Any byte may come, so the whole
+    // palette serves.
+    std::uint8_t* bytes = storage.rowBuffer;
+    const std::uint32_t produced = unpackCheckedRuns(source.cursor, rowSize, bytes, done);
+    if (produced < rowSize) zeroFill(bytes + produced, bytes + rowSize);
+    if (done < width) source.kernels.convertIndexed(bytes + done, storage.tables, 256, width - done, out + done);
 }
 
 void planesToChunky(StoredRow row, unsigned firstPlane, unsigned planeCount, std::uint32_t width,

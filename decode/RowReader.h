@@ -64,6 +64,12 @@ struct StoredRow {
 // Every byte the body cannot supply reads as 0; nothing outside it is read.
 StoredRow readRow(RowSource& source, DecoderStorage& storage);
 
+// The next ByteRun1 row of a chunky palette picture straight into pixels,
+// each byte as its word in storage.tables.palette: a repeat becomes a fill,
+// a literal lookups, and only runs near the body's end pass through the row
+// buffer. Reads as readRow does; writes the row's width pixels and no more.
+void readPackedPixels(RowSource& source, DecoderStorage& storage, std::uint32_t* out);
+
 // Bit planes to chunky bytes: byte x of out gets bit j of its value from
 // plane firstPlane + j of pixel x, for j below planeCount (1 to 8) and x below
 // width rounded up to a multiple of 8; higher bits are 0. The first form uses

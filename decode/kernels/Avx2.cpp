@@ -233,6 +233,60 @@ void convertIndexed(const std::uint8_t* values, const LookupTables& tables, unsi
     }
 }
 
+// ---- ByteRun1 straight into pixels ----
+
+// Eight words at a time, the last eight overlapping those before; four to
+// seven words as two overlapping fours; one to three as the first, middle
+// and last, with no branch on how many. A fill's stores past the first are
+// aligned, two a step: unaligned, one a step, 640x512 pictures in long runs
+// took 12% (16 colours) to 15% (64) longer.
+struct Avx2PixelOps {
+    static void fill(std::uint32_t word, std::uint32_t n, std::uint32_t* out) {
+        if (n < 4) {
+            out[0] = out[n >> 1] = out[n - 1] = word;
+        } else if (n < 8) {
+            const __m128i four = _mm_set1_epi32(static_cast<int>(word));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), four);
+        } else {
+            const __m256i eight = _mm256_set1_epi32(static_cast<int>(word));
+            store256(out, eight);
+            std::uint32_t* const end = out + n;
+            auto* a = reinterpret_cast<std::uint32_t*>((reinterpret_cast<std::uintptr_t>(out) + 32) & ~std::uintptr_t{31});
+            for (; end - a >= 16; a += 16) {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(a), eight);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(a + 8), eight);
+            }
+            if (end - a >= 8) _mm256_store_si256(reinterpret_cast<__m256i*>(a), eight);
+            store256(end - 8, eight);
+        }
+    }
+    static __m128i four(const std::uint8_t* bytes, const std::uint32_t* palette) {
+        return fourEntries(palette, static_cast<std::uint32_t>(portable::load64(bytes)));
+    }
+    static void lookup(const std::uint8_t* bytes, const std::uint32_t* palette, std::uint32_t n, std::uint32_t* out) {
+        if (n < 4) {
+            out[0] = palette[bytes[0]];
+            out[n >> 1] = palette[bytes[n >> 1]];
+            out[n - 1] = palette[bytes[n - 1]];
+        } else if (n < 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four(bytes, palette));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), four(bytes + n - 4, palette));
+        } else {
+            const auto eight = [&](std::uint32_t i) {
+                return _mm256_inserti128_si256(_mm256_castsi128_si256(four(bytes + i, palette)), four(bytes + i + 4, palette), 1);
+            };
+            for (std::uint32_t i = 0; i + 8 < n; i += 8) store256(out + i, eight(i));
+            store256(out + n - 8, eight(n - 8));
+        }
+    }
+};
+
+std::uint32_t unpackRunsToPixels(const std::uint8_t*& position, const std::uint8_t* safeEnd,
+                                 const std::uint32_t* palette, std::uint32_t width, std::uint32_t* out) {
+    return portable::unpackRunsToPixelsWith<Avx2PixelOps>(position, safeEnd, palette, width, out);
+}
+
 // ---- Hold-and-modify ----
 
 // Thirty-two pixels at a time, each colour byte in a register of its own: a
@@ -471,6 +525,7 @@ void finishStreaming() { _mm_sfence(); }
 // one for processors that have GFNI beside AVX2.
 constexpr RowKernels avx2Table(decltype(RowKernels::planesToChunky) planeTurn) {
     return {unpackRuns,
+            unpackRunsToPixels,
             planeTurn,
             splitPalette,
             splitHoldPalette,

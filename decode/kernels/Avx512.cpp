@@ -277,6 +277,37 @@ void convertHoldSplit(const std::uint8_t* values, const PaletteBytes& set, const
     }
 }
 
+// ByteRun1 runs straight into pixels. A fill is stored by whole 64-byte
+// lines, masked to the run, two lines a step: stored unaligned one line a
+// step, 640x512 pictures of 16 colours in long runs took 15% longer and of
+// 64 colours 25%. A literal's words are gathered from the palette.
+struct Avx512PixelOps {
+    static void fill(std::uint32_t word, std::uint32_t n, std::uint32_t* out) {
+        const __m512i sixteen = _mm512_set1_epi32(static_cast<int>(word));
+        const auto address = reinterpret_cast<std::uintptr_t>(out);
+        auto* line = reinterpret_cast<std::uint32_t*>(address & ~std::uintptr_t{63});  // masked lanes touch nothing
+        const std::uint32_t skip = static_cast<std::uint32_t>(address & 63) >> 2, end = skip + n;
+        _mm512_mask_storeu_epi32(line, static_cast<__mmask16>(lowBits16(end) & ~lowBits16(skip)), sixteen);
+        for (std::uint32_t i = 16; i < end; i += 32) {
+            _mm512_mask_storeu_epi32(line + i, lowBits16(end - i), sixteen);
+            _mm512_mask_storeu_epi32(line + i + 16, end > i + 16 ? lowBits16(end - i - 16) : 0, sixteen);
+        }
+    }
+    static void lookup(const std::uint8_t* bytes, const std::uint32_t* palette, std::uint32_t n, std::uint32_t* out) {
+        for (std::uint32_t i = 0; i < n; i += 16) {
+            const __mmask16 m = lowBits16(n - i);
+            const __m512i index = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(m, bytes + i));
+            const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, index, palette, 4);
+            _mm512_mask_storeu_epi32(out + i, m, words);
+        }
+    }
+};
+
+std::uint32_t unpackRunsToPixels(const std::uint8_t*& position, const std::uint8_t* safeEnd,
+                                 const std::uint32_t* palette, std::uint32_t width, std::uint32_t* out) {
+    return portable::unpackRunsToPixelsWith<Avx512PixelOps>(position, safeEnd, palette, width, out);
+}
+
 // One 64-byte store per run, a second for runs longer than 64 bytes, so that
 // the common short runs take no loop; a repeat's next control byte is found
 // without waiting for this one's value.
@@ -456,6 +487,7 @@ void finishStreaming() { _mm_sfence(); }
 }  // namespace
 
 const RowKernels avx512Kernels{unpackRuns,
+                               unpackRunsToPixels,
                                planesToChunky,
                                preparePalette,
                                portable::splitHold,

@@ -32,6 +32,23 @@ std::uint8_t* unpackRuns(const std::uint8_t*& position, const std::uint8_t* safe
     return portable::unpackRunsBlocks<Sse2Ops>(position, safeEnd, out, rowEnd);
 }
 
+// ---- ByteRun1 straight into pixels ----
+
+struct Sse2Words {
+    static __m128i splat(std::uint32_t word) { return _mm_set1_epi32(static_cast<int>(word)); }
+    static void store(std::uint32_t* p, __m128i v) { store128(p, v); }
+    static void storeAligned(std::uint32_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    static __m128i four(const std::uint32_t* palette, const std::uint8_t* bytes) {
+        const auto entry = [&](unsigned i) { return _mm_cvtsi32_si128(static_cast<int>(palette[bytes[i]])); };
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(entry(0), entry(1)), _mm_unpacklo_epi32(entry(2), entry(3)));
+    }
+};
+
+std::uint32_t unpackRunsToPixels(const std::uint8_t*& position, const std::uint8_t* safeEnd,
+                                 const std::uint32_t* palette, std::uint32_t width, std::uint32_t* out) {
+    return portable::unpackRunsToPixelsWith<portable::FourWordPixelOps<Sse2Words>>(position, safeEnd, palette, width, out);
+}
+
 // ---- Bit planes to chunky ----
 
 void planesToChunky(const std::uint8_t* plane0, std::size_t stride, unsigned planes, std::uint32_t groups,
@@ -257,6 +274,7 @@ void finishStreaming() { _mm_sfence(); }
 
 #if VANTREL_X86_64
 const RowKernels baselineKernels{unpackRuns,
+                                 unpackRunsToPixels,
                                  planesToChunky,
                                  preparePalette,
                                  portable::preparePaletteNothing,
@@ -274,6 +292,7 @@ const RowKernels baselineKernels{unpackRuns,
                                  finishStreaming};
 #else
 const RowKernels baselineKernels{portable::unpackRuns,
+                                 portable::unpackRunsToPixels,
                                  portable::planesToChunky,
                                  portable::preparePaletteNothing,
                                  portable::preparePaletteNothing,

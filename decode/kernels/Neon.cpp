@@ -27,6 +27,23 @@ std::uint8_t* unpackRuns(const std::uint8_t*& position, const std::uint8_t* safe
     return portable::unpackRunsBlocks<NeonOps>(position, safeEnd, out, rowEnd);
 }
 
+// ---- ByteRun1 straight into pixels ----
+
+struct NeonWords {
+    static uint32x4_t splat(std::uint32_t word) { return vdupq_n_u32(word); }
+    static void store(std::uint32_t* p, uint32x4_t v) { vst1q_u32(p, v); }
+    static void storeAligned(std::uint32_t* p, uint32x4_t v) { vst1q_u32(p, v); }
+    static uint32x4_t four(const std::uint32_t* palette, const std::uint8_t* bytes) {
+        const std::uint32_t words[4] = {palette[bytes[0]], palette[bytes[1]], palette[bytes[2]], palette[bytes[3]]};
+        return vld1q_u32(words);
+    }
+};
+
+std::uint32_t unpackRunsToPixels(const std::uint8_t*& position, const std::uint8_t* safeEnd,
+                                 const std::uint32_t* palette, std::uint32_t width, std::uint32_t* out) {
+    return portable::unpackRunsToPixelsWith<portable::FourWordPixelOps<NeonWords>>(position, safeEnd, palette, width, out);
+}
+
 // ---- Bit planes to chunky ----
 
 uint16x8_t zipLow8(uint8x16_t a, uint8x16_t b) { return vreinterpretq_u16_u8(vzip1q_u8(a, b)); }
@@ -323,6 +340,7 @@ void premultiply(std::uint32_t* pixels, std::size_t count) {
 }  // namespace
 
 const RowKernels neonKernels{unpackRuns,
+                             unpackRunsToPixels,
                              planesToChunky,
                              portable::splitPalette,
                              portable::splitHoldPalette,

@@ -135,6 +135,83 @@ inline std::uint8_t* unpackRuns(const std::uint8_t*& position, const std::uint8_
     return unpackRunsBlocks<WordOps>(position, safeEnd, out, rowEnd);
 }
 
+// ---- ByteRun1 straight into pixels ----
+
+// Ops::fill(word, n, out) stores n (1 to 128) copies of word, Ops::lookup(bytes,
+// palette, n, out) the palette words of n bytes; neither writes past out + n.
+template <typename Ops>
+std::uint32_t unpackRunsToPixelsWith(const std::uint8_t*& position, const std::uint8_t* safeEnd,
+                                     const std::uint32_t* palette, std::uint32_t width, std::uint32_t* out) {
+    const std::uint8_t* p = position;
+    std::uint32_t x = 0;
+    while (p < safeEnd && x < width) {
+        const std::uint32_t control = *p++;
+        if (control < 128) {
+            const std::uint32_t count = control + 1u;
+            Ops::lookup(p, palette, count < width - x ? count : width - x, out + x);
+            p += count;
+            x += count;
+        } else if (control > 128) {
+            const std::uint32_t count = 257u - control;
+            Ops::fill(palette[*p++], count < width - x ? count : width - x, out + x);
+            x += count;
+        }
+    }
+    position = p;
+    return x;
+}
+
+// The fill and lookup of the tiers of 128-bit vectors, four words a vector:
+// V::splat(word) and V::four(palette, bytes) make a vector, V::store and
+// V::storeAligned (16-byte aligned) store one. A fill's stores past the first
+// are aligned, a whole 64-byte line a step while the run lasts, and the last
+// one ends the run overlapping those before: stored four words a step,
+// unaligned, 640x512 pictures in long runs took a third longer (16 colours)
+// and a quarter longer (64) at Baseline. One to three words are written as
+// the first, middle and last, with no branch on how many.
+template <typename V>
+struct FourWordPixelOps {
+    static void fill(std::uint32_t word, std::uint32_t n, std::uint32_t* out) {
+        if (n < 4) {
+            out[0] = out[n >> 1] = out[n - 1] = word;
+            return;
+        }
+        const auto four = V::splat(word);
+        V::store(out, four);
+        std::uint32_t* const end = out + n;
+        auto* a = reinterpret_cast<std::uint32_t*>((reinterpret_cast<std::uintptr_t>(out) + 16) & ~std::uintptr_t{15});
+        for (; end - a >= 16; a += 16) {
+            for (unsigned k = 0; k < 16; k += 4) V::storeAligned(a + k, four);
+        }
+        for (; end - a > 4; a += 4) V::storeAligned(a, four);
+        V::store(end - 4, four);
+    }
+    static void lookup(const std::uint8_t* bytes, const std::uint32_t* palette, std::uint32_t n, std::uint32_t* out) {
+        if (n < 4) {
+            out[0] = palette[bytes[0]];
+            out[n >> 1] = palette[bytes[n >> 1]];
+            out[n - 1] = palette[bytes[n - 1]];
+            return;
+        }
+        for (std::uint32_t i = 0; i + 4 < n; i += 4) V::store(out + i, V::four(palette, bytes + i));
+        V::store(out + n - 4, V::four(palette, bytes + n - 4));
+    }
+};
+
+struct WordPixelOps {
+    static void fill(std::uint32_t word, std::uint32_t n, std::uint32_t* out) {
+        for (std::uint32_t i = 0; i < n; ++i) out[i] = word;
+    }
+    static void lookup(const std::uint8_t* bytes, const std::uint32_t* palette, std::uint32_t n, std::uint32_t* out) {
+        for (std::uint32_t i = 0; i < n; ++i) out[i] = palette[bytes[i]];
+    }
+};
+
+inline std::uint32_t unpackRunsToPixels(const std::uint8_t*& position, const std::uint8_t* safeEnd,
+                                        const std::uint32_t* palette, std::uint32_t width, std::uint32_t* out) {
+    return unpackRunsToPixelsWith<WordPixelOps>(position, safeEnd, palette, width, out);
+}
+
 // ---- Lookups ----
 
 inline void preparePaletteNothing(LookupTables&, unsigned) {}

@@ -62,6 +62,15 @@ struct RowKernels {
     std::uint8_t* (*unpackRuns)(const std::uint8_t*& position, const std::uint8_t* safeEnd, std::uint8_t* out,
                                 const std::uint8_t* rowEnd);
 
+    // ByteRun1 runs of a chunky palette row straight into its pixels: taken
+    // as unpackRuns takes them, while position is before safeEnd and fewer
+    // than width bytes are produced, a repeat becomes copies of its byte's
+    // palette word and each literal byte its palette word. Pixels from width
+    // on are never written (a run that crosses it is cut there). Returns the
+    // bytes the runs produced, which may pass width, and advances position.
+    std::uint32_t (*unpackRunsToPixels)(const std::uint8_t*& position, const std::uint8_t* safeEnd,
+                                        const std::uint32_t* palette, std::uint32_t width, std::uint32_t* out);
+
     // Bit planes to chunky bytes: planes 0 to planes - 1 (1 to 8) from plane0,
     // stride bytes apart, each planeRowBytes long (an even number that may be
     // read whole); groups bytes of each plane turned into 8 * groups bytes,

@@ -281,5 +281,39 @@ TEST_F(RowKernels_, UnpackByteRun1) {
     }
 }
 
+// Runs of every length and kind straight into a row of pixels, the last cut
+// where the row ends, with the row flush against the guard page after it and
+// (one word in, that word watched) against the one before it.
+TEST_F(RowKernels_, UnpackByteRun1IntoPixels) {
+    atEveryTierAndWidth([](const RowKernels& k, std::mt19937& random, std::uint32_t width) {
+        const LookupTables t = randomTables(random);
+        std::vector<std::uint8_t> packed, expected;
+        std::size_t used = 0;  // body bytes of the runs that reach the row's end
+        while (expected.size() < width) {
+            const unsigned control = random() % 256;
+            packed.push_back(static_cast<std::uint8_t>(control));
+            const unsigned count = control < 128 ? control + 1 : control > 128 ? 257 - control : 0;
+            const auto value = static_cast<std::uint8_t>(random());
+            for (unsigned i = 0; i < count; ++i) {
+                if (control < 128 || i == 0) packed.push_back(control < 128 ? static_cast<std::uint8_t>(random()) : value);
+                expected.push_back(packed.back());
+            }
+            used = packed.size();
+        }
+        packed.insert(packed.end(), 145, 0x80);  // the margin the kernels need
+        const GuardedBuffer body(packed);
+        GuardedBuffer atEnd(width * 4), atStart(width * 4 + 4, GuardedBuffer::Edge::Start);
+        words(atStart)[0] = 0x5A5A5A5Au;
+        for (std::uint32_t* out : {words(atEnd), words(atStart) + 1}) {
+            const std::uint8_t* position = body.begin();
+            const std::uint32_t produced = k.unpackRunsToPixels(position, body.end() - 145, t.palette, width, out);
+            ASSERT_EQ(produced, expected.size());
+            ASSERT_EQ(static_cast<std::size_t>(position - body.begin()), used);
+            for (std::uint32_t x = 0; x < width; ++x) ASSERT_EQ(out[x], t.palette[expected[x]]) << "pixel " << x;
+        }
+        ASSERT_EQ(words(atStart)[0], 0x5A5A5A5Au) << "written before the row";
+    });
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -134,8 +134,7 @@ Bytes lineChunkData(const Picture& p, std::mt19937& random) {
     return data;
 }
 
-Bytes pictureFile(const Picture& p, std::mt19937& random) {
-    const std::vector<std::uint32_t> values = pixelValues(p, random);
+Bytes pictureFile(const Picture& p, const std::vector<std::uint32_t>& values, std::mt19937& random) {
     const std::uint8_t packed = p.compression != 0 ? 1 : 0;
     test::IffBuilder file(p.form);
     if (p.colours.camg != 0) file.camg(p.colours.camg);
@@ -154,6 +153,8 @@ Bytes pictureFile(const Picture& p, std::mt19937& random) {
     file.body(body);
     return file.bytes();
 }
+
+Bytes pictureFile(const Picture& p, std::mt19937& random) { return pictureFile(p, pixelValues(p, random), random); }
 
 std::string describe(const Picture& p) {
     std::ostringstream s;
@@ -195,6 +196,49 @@ TEST_P(OracleAtTier, GeneratedPicturesOfEveryModeFormAndLayout) {
         }
     }
     EXPECT_EQ(modes.size(), 9u);  // every mode with planes
+}
+
+// Chunky pictures large enough for their runs to become pixels straight
+// from the body: rows in long runs as drawing programs store them (runs of
+// every length to past 128, strays past the colour map) and now and then a
+// row of short runs among them, packed by row or across row ends, whole or cut.
+std::vector<std::uint32_t> drawnValues(const Picture& p, std::mt19937& random) {
+    const std::uint32_t limit = (1u << p.colours.planes) - 1;
+    std::vector<std::uint32_t> values;
+    for (unsigned y = 0; y < p.height; ++y) {
+        const bool shortRuns = random() % 5 == 0;
+        std::uint32_t value = 0, left = 0;
+        for (unsigned x = 0; x < p.width; ++x, --left) {
+            if (left == 0) {
+                value = static_cast<std::uint32_t>(random()) & limit;
+                left = static_cast<std::uint32_t>(shortRuns ? 1 + random() % 3 : 1 + random() % 300);
+            }
+            values.push_back(random() % 199 == 0 ? static_cast<std::uint32_t>(random() & 0xFF) : value);
+        }
+    }
+    return values;
+}
+
+TEST_P(OracleAtTier, ChunkyPicturesInLongRuns) {
+    const SimdLevel tier = GetParam();
+    if (!test::runsHere(tier)) GTEST_SKIP() << simdLevelName(tier) << ": not on this processor";
+    std::mt19937 random(1987);
+    const Colours colours[] = {{4, 16, 0, LineChunk::None}, {8, 200, 0, LineChunk::None}, {6, 32, 0x80, LineChunk::None},
+                               {4, 0, 0, LineChunk::Ctbl},  {5, 32, 0, LineChunk::None}};
+    for (const Colours& c : colours) {
+        for (unsigned width : {1u, 7u, 16u, 33u, 100u, 320u, 643u}) {
+            for (std::uint8_t masking : {std::uint8_t{0}, std::uint8_t{2}}) {
+                for (int compression : {1, 2}) {
+                    for (int cut = 0; cut < 3; ++cut) {
+                        const Picture p{"PBM ", c, masking, compression, width, 40, cut};
+                        ASSERT_TRUE(decodersAgreeAt({tier}, pictureFile(p, drawnValues(p, random), random), describe(p)))
+                            << describe(p);
+                        if (HasFailure()) return;
+                    }
+                }
+            }
+        }
+    }
 }
 
 std::string tierTestName(const ::testing::TestParamInfo<SimdLevel>& param) { return test::tierTag(param.param); }
