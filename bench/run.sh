@@ -39,8 +39,8 @@ if [ "$update" = no ]; then
     exec "$bench" --level "$level" "${args[@]}"
 fi
 
-# The processor's family and model, with the AMD core they name where known:
-# ", AMD Zen 3 (family 25, model 1)".
+# The processor's family and model, with the AMD or Intel core they name where
+# known: ", AMD Zen 3 (family 25, model 1)", ", Intel Rocket Lake (family 6, model 167)".
 processorFamily() {
     local vendor family model core=""
     vendor=$(sed -n 's/^vendor_id[[:space:]]*: *//p' /proc/cpuinfo | head -1)
@@ -57,6 +57,22 @@ processorFamily() {
                     core="AMD Zen 3"
                 fi ;;
             26) core="AMD Zen 5" ;;
+        esac
+    elif [ "$vendor" = GenuineIntel ] && [ "$family" = 6 ]; then
+        case "$model" in
+            85) core="Intel Skylake, Cascade Lake or Cooper Lake server" ;;
+            106 | 108) core="Intel Ice Lake server" ;;
+            125 | 126) core="Intel Ice Lake" ;;
+            140 | 141) core="Intel Tiger Lake" ;;
+            143) core="Intel Sapphire Rapids" ;;
+            151 | 154) core="Intel Alder Lake" ;;
+            167) core="Intel Rocket Lake" ;;
+            170 | 172) core="Intel Meteor Lake" ;;
+            173 | 174) core="Intel Granite Rapids" ;;
+            183 | 186 | 191) core="Intel Raptor Lake" ;;
+            189) core="Intel Lunar Lake" ;;
+            197 | 198) core="Intel Arrow Lake" ;;
+            207) core="Intel Emerald Rapids" ;;
         esac
     fi
     printf ', %s(family %s, model %s)' "${core:+$core }" "$family" "$model"
